@@ -114,6 +114,20 @@ double clampPercent(double value) {
   return std::clamp(value, 0.0, 100.0);
 }
 
+// The drop shadow of one group of resolved transparency settings.
+void readDropShadow(const VKTransparencySettings &settings, int32_t group, VKShadowState *shadow) {
+  const VKDropShadowSetting &setting = settings.groups[group].dropShadow;
+  shadow->mode = setting.mode;
+  if (setting.mode == 0) return;
+  shadow->blendMode = setting.blendMode;
+  shadow->effectColorID = setting.effectColor;
+  shadow->opacity = clampPercent(setting.opacity);
+  shadow->xOffset = std::isfinite(setting.xOffset) ? setting.xOffset : 0;
+  shadow->yOffset = std::isfinite(setting.yOffset) ? setting.yOffset : 0;
+  shadow->size = std::isfinite(setting.size) ? std::max(0.0, setting.size) : 0;
+  shadow->knockedOut = (setting.flags & kVKDropShadowKnockedOut) != 0;
+}
+
 void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
   VKDocumentDataRec *data = dataOf(document);
   if (data == nullptr || item == nullptr) return;
@@ -256,8 +270,10 @@ void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
   }
   const int32_t shadowGroups[4] = {kVKTransparencyObject, kVKTransparencyStroke,
                                    kVKTransparencyFill, kVKTransparencyContent};
+  // The shadows come from the settings just resolved (as VKReadItemDropShadow
+  // reads them), not from resolving them again for each group.
   for (int index = 0; index < 4; ++index) {
-    VKReadItemDropShadow(document, item, shadowGroups[index], &look.shadows[index]);
+    readDropShadow(settings, shadowGroups[index], &look.shadows[index]);
   }
   VKResolveShadowColors(document, item);
   // Set last, so that a reader on another thread never sees half a result.
@@ -456,16 +472,7 @@ void VKReadItemDropShadow(vkReader::VKDocument *document, VKPageItem *item, int3
   // shows on the items that apply the style without repeating it.
   VKTransparencySettings settings;
   VKResolveItemTransparency(data, &item->record, &settings);
-  const VKDropShadowSetting &setting = settings.groups[group].dropShadow;
-  shadow->mode = setting.mode;
-  if (setting.mode == 0) return;
-  shadow->blendMode = setting.blendMode;
-  shadow->effectColorID = setting.effectColor;
-  shadow->opacity = clampPercent(setting.opacity);
-  shadow->xOffset = std::isfinite(setting.xOffset) ? setting.xOffset : 0;
-  shadow->yOffset = std::isfinite(setting.yOffset) ? setting.yOffset : 0;
-  shadow->size = std::isfinite(setting.size) ? std::max(0.0, setting.size) : 0;
-  shadow->knockedOut = (setting.flags & kVKDropShadowKnockedOut) != 0;
+  readDropShadow(settings, group, shadow);
 }
 
 void VKResolveShadowColor(vkReader::VKDocument *document, VKPageItem *item, VKShadowState *shadow) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 
 #include "engine/fonts_colours/colours/VKColor.h"
@@ -482,12 +483,17 @@ void VKComputeItemDrawBounds(VKItemAppearance *appearance) {
     }
     bounds = {bounds.x - grow, bounds.y - grow, bounds.width + 2 * grow, bounds.height + 2 * grow};
     // The stroked outline as cairo draws it, kept to the area the outline
-    // can reach from the grown bounds.
-    auto probe = ardix::platform::ImageCanvas::Create(1, 1);
+    // can reach from the grown bounds. Each thread measures on one canvas,
+    // its line settings kept to the measurement, rather than making one for
+    // every stroked item; one that a path left in error is made afresh.
+    thread_local std::unique_ptr<ardix::platform::ImageCanvas> probe;
+    if (!probe || !probe->isValid()) probe = ardix::platform::ImageCanvas::Create(1, 1);
     if (probe) {
+      probe->saveState();
       probe->setLineWidth(lineWidth);
       applyLineStyle(*probe, stroke);
       const CanvasRect outline = probe->strokeBounds(path);
+      probe->restoreState();
       const CanvasRect reach{bounds.x - 2 * lineWidth, bounds.y - 2 * lineWidth,
                              bounds.width + 4 * lineWidth, bounds.height + 4 * lineWidth};
       const CanvasRect measured = intersect(outline, reach);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 #include "engine/foundation/geometry/VKTolerance.h"
@@ -103,11 +104,13 @@ void placeFirstLine(VKPageItem *item, const AttributedString &text, VKCGRect *re
   // other, so its first line is the text's.
   const bool lastLineUsed = preferences.VerticalJustification > 0;
   const TextRange firstParagraph = text.paragraphRange({0, 0});
+  // Without it, the first line is all that is laid out.
   const std::vector<ardix::platform::TextFrameLine> lines =
       ardix::platform::LayOutTextInRect(lastLineUsed || firstParagraph.length >= text.length()
                                             ? text
                                             : text.attributedSubstring(firstParagraph),
-                                        std::max(0.0, rect->width), std::max(0.0, layoutHeight));
+                                        std::max(0.0, rect->width), std::max(0.0, layoutHeight),
+                                        lastLineUsed ? std::numeric_limits<size_t>::max() : 1);
   if (lines.empty()) {
     rect->y -= firstLineHeight;
     return;

@@ -94,6 +94,29 @@ bool sameRuns(const TextAttributes &left, const TextAttributes &right, std::stri
   return true;
 }
 
+// Changes to a range often copy its dictionary, join the range to a
+// neighbour that has become equal to it and let the copy go, then copy
+// again for the next change. A dictionary let go that nothing else holds
+// is kept (one per thread), and the next copy is assigned into it, so that
+// its nodes are used again rather than freed and made anew.
+std::shared_ptr<TextAttributes> &spareAttributes() {
+  thread_local std::shared_ptr<TextAttributes> spare;
+  return spare;
+}
+
+std::shared_ptr<const TextAttributes> copyOf(const TextAttributes &attributes) {
+  std::shared_ptr<TextAttributes> &spare = spareAttributes();
+  if (!spare || spare.use_count() != 1) return std::make_shared<TextAttributes>(attributes);
+  *spare = attributes;
+  return std::move(spare);
+}
+
+void letGo(std::shared_ptr<const TextAttributes> attributes) {
+  if (!attributes || attributes.use_count() != 1) return;
+  std::shared_ptr<TextAttributes> &spare = spareAttributes();
+  if (!spare) spare = std::const_pointer_cast<TextAttributes>(std::move(attributes));
+}
+
 }  // namespace
 
 AttributedString::SharedAttributes AttributedString::Share(TextAttributes attributes) {
@@ -316,7 +339,7 @@ void AttributedString::applyAttributeChanges(std::span<const AttributeChange> ch
       const bool wasAfter = inside == after;
       const bool wasBefore = inside == before;
       // A dictionary held only here changes in place, as a run's does.
-      if (inside.use_count() != 1) inside = std::make_shared<TextAttributes>(*inside);
+      if (inside.use_count() != 1) inside = copyOf(*inside);
       auto &attributes = const_cast<TextAttributes &>(*inside);
       if (!change.value) {
         attributes.erase(attributes.find(change.key));
@@ -344,6 +367,7 @@ void AttributedString::applyAttributeChanges(std::span<const AttributeChange> ch
         joinsBefore = sameRuns(*before, *inside, change.key, &differsBefore);
       }
       if (joinsBefore) {
+        letGo(std::move(inside));
         inside = before;
         differsBefore.clear();
         differsAfter.clear();

@@ -481,5 +481,69 @@ TEST(Font, ProgramsWithOnlyAMacintoshMapShapeTheirGlyphs) {
   EXPECT_FALSE(unnamed->glyphForCharacter('A'));
 }
 
+// Parts of a text shaped with the stretches kept from shaping it whole (as
+// the lines of a paragraph are) come out glyph for glyph as parts shaped
+// afresh: where a part cuts a stretch (kerning, a ligature, a mark, a
+// right-to-left word, another font or kern) that stretch is shaped again.
+// A changed text is shaped afresh too.
+TEST(Font, PartsShapedWithKeptStretchesMatchPartsShapedAfresh) {
+  std::shared_ptr<const Font> sans(Font::WithFamily("DejaVu Sans", false, false, 12));
+  std::shared_ptr<const Font> serif(Font::WithFamily("DejaVu Serif", false, false, 9));
+  ASSERT_TRUE(sans);
+  ASSERT_TRUE(serif);
+  auto same = [](const ShapedParagraph &a, const ShapedParagraph &b) {
+    if (a.glyphs.size() != b.glyphs.size() || a.levels != b.levels) return false;
+    for (size_t index = 0; index < a.glyphs.size(); ++index) {
+      const ShapedGlyph &x = a.glyphs[index];
+      const ShapedGlyph &y = b.glyphs[index];
+      if (x.glyph != y.glyph || x.font != y.font || x.character != y.character ||
+          x.shownCharacter != y.shownCharacter || x.advance != y.advance ||
+          x.offsetX != y.offsetX || x.offsetY != y.offsetY || x.level != y.level ||
+          x.isControl != y.isControl || x.upright != y.upright)
+        return false;
+    }
+    return true;
+  };
+  struct Case {
+    std::u16string text;
+    bool vertical;
+  };
+  const Case cases[] = {
+      {u"AVAWAY To office e\u0301te\u0301 \u05E9\u05DC\u05D5\u05DD fin", false},
+      {u"\u0645\u0631\u062D\u0628\u0627 abc \u0645\u0631\u062D\u0628\u0627", false},
+      {u"\u65E5\u672C\u8A9Eabc\u3002\u6587", true},
+  };
+  for (const Case &test : cases) {
+    AttributedString text(test.text, {{std::string(NSFontAttributeName), sans}});
+    const size_t length = text.length();
+    text.addAttribute(NSFontAttributeName, serif, {length / 3, 4});
+    text.addAttribute(NSKernAttributeName, 1.5, {length / 2, 3});
+    text.addAttribute(NSBaselineOffsetAttributeName, 2.0, {length - 3, 2});
+    for (WritingDirection direction : {WritingDirection::leftToRight, WritingDirection::natural,
+                                       WritingDirection::rightToLeft}) {
+      ShapedSegments segments;
+      const ShapedParagraph whole =
+          ShapeParagraph(text, {0, length}, direction, test.vertical, &segments);
+      EXPECT_TRUE(same(whole, ShapeParagraph(text, {0, length}, direction, test.vertical)));
+      for (size_t start = 0; start < length; ++start) {
+        for (size_t end = start + 1; end <= length; ++end) {
+          const ShapedParagraph kept =
+              ShapeParagraph(text, {start, end - start}, direction, test.vertical, &segments);
+          const ShapedParagraph fresh =
+              ShapeParagraph(text, {start, end - start}, direction, test.vertical);
+          EXPECT_TRUE(same(kept, fresh)) << "[" << start << ", " << end << ")";
+        }
+      }
+      // The text changes: nothing kept for it is used.
+      AttributedString changed = text;
+      ShapeParagraph(changed, {0, length}, direction, test.vertical, &segments);
+      changed.addAttribute(NSFontAttributeName, serif, {0, length});
+      EXPECT_TRUE(
+          same(ShapeParagraph(changed, {1, length - 1}, direction, test.vertical, &segments),
+               ShapeParagraph(changed, {1, length - 1}, direction, test.vertical)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ardix::platform

@@ -21,6 +21,7 @@ ARDIX_HARFBUZZ_FUNCTION(void, hb_buffer_add_utf16,
                         (buffer, text, text_length, item_offset, item_length))
 ARDIX_HARFBUZZ_FUNCTION(hb_buffer_t *, hb_buffer_create, (void), ())
 ARDIX_HARFBUZZ_FUNCTION(void, hb_buffer_destroy, (hb_buffer_t * buffer), (buffer))
+ARDIX_HARFBUZZ_FUNCTION(void, hb_buffer_reset, (hb_buffer_t * buffer), (buffer))
 ARDIX_HARFBUZZ_FUNCTION(hb_glyph_info_t *, hb_buffer_get_glyph_infos,
                         (hb_buffer_t * buffer, unsigned int *length), (buffer, length))
 ARDIX_HARFBUZZ_FUNCTION(hb_glyph_position_t *, hb_buffer_get_glyph_positions,

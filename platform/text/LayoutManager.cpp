@@ -153,6 +153,12 @@ void LayoutManager::textContainerChangedGeometry(TextContainer *) { invalidateLa
 
 void LayoutManager::invalidateLayout() { valid_ = false; }
 
+void LayoutManager::setMaximumLines(size_t lines) {
+  if (lines == maximumLines_) return;
+  maximumLines_ = lines;
+  invalidateLayout();
+}
+
 void LayoutManager::setVerticalText(bool vertical) {
   if (vertical == vertical_) return;
   vertical_ = vertical;
@@ -446,8 +452,11 @@ void LayoutManager::layout() {
       frameWidth = std::max(0.0, cellRect.width - across) + 2 * tablePadding();
     }
 
-    ShapedParagraph shaped =
-        ShapeParagraph(storage_, {base, contentEnd - base}, style.baseWritingDirection, vertical_);
+    // The lines of the paragraph are shaped again on their own; the
+    // stretches they share with the whole paragraph are shaped once.
+    ShapedSegments segments;
+    ShapedParagraph shaped = ShapeParagraph(storage_, {base, contentEnd - base},
+                                            style.baseWritingDirection, vertical_, &segments);
     paragraph.rightToLeft = shaped.rightToLeft;
     const WritingDirection resolved =
         shaped.rightToLeft ? WritingDirection::rightToLeft : WritingDirection::leftToRight;
@@ -810,7 +819,8 @@ void LayoutManager::layout() {
           // A line of part of the paragraph is shaped on its own, so that
           // nothing is joined or kerned across its ends.
           glyphs =
-              ShapeParagraph(storage_, {lineStart, end - lineStart}, resolved, vertical_).glyphs;
+              ShapeParagraph(storage_, {lineStart, end - lineStart}, resolved, vertical_, &segments)
+                  .glyphs;
         }
         if (last) glyphs.insert(glyphs.end(), ends.begin(), ends.end());
         if (!last && end > lineStart &&
@@ -1050,6 +1060,12 @@ void LayoutManager::layout() {
                    : CanvasRect{};
 
       firstLine = false;
+      if (lines_.size() >= maximumLines_) {
+        // No more lines: the rest is left as text without room.
+        outOfRoom = true;
+        if (!lastLine) appendUnlaid(lineEnd);
+        break;
+      }
       if (lastLine) break;
       lineStart = lineEnd;
     }
@@ -1236,8 +1252,9 @@ TextRange LayoutManager::glyphRangeForCharacterRange(TextRange characterRange) c
 }
 
 std::vector<TextFrameLine> LayOutTextInRect(const AttributedString &text, double width,
-                                            double height) {
+                                            double height, size_t maximumLines) {
   LayoutManager manager;
+  manager.setMaximumLines(maximumLines);
   manager.textStorage().replaceCharacters(TextRange{0, 0}, text);
   TextContainer *container =
       manager.addTextContainer(std::make_unique<TextContainer>(width, height));

@@ -12,6 +12,7 @@
 // are clamped.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,9 @@ class LayoutManager {
   // characters that stand upright advance down the column by their
   // vertical metrics and are drawn upright, centred on the column.
   void setVerticalText(bool vertical);
+  // Lays out no more lines than this; the text after them is shaped but not
+  // placed, as text no container has room for. Unlimited at first.
+  void setMaximumLines(size_t lines);
   bool verticalText() const { return vertical_; }
 
   // Containers in flow order; the layout manager owns them.
@@ -141,6 +145,7 @@ class LayoutManager {
 
   TextStorage storage_;
   bool vertical_ = false;
+  size_t maximumLines_ = std::numeric_limits<size_t>::max();
   std::vector<std::unique_ptr<TextContainer>> containers_;
   bool valid_ = false;
   uint64_t laidChangeCount_ = 0;
@@ -166,9 +171,10 @@ struct TextFrameLine {
 };
 
 // Lays the text out in a rectangle of the size (no line-fragment padding)
-// and gives its lines, as many as fit.
-std::vector<TextFrameLine> LayOutTextInRect(const AttributedString &text, double width,
-                                            double height);
+// and gives its lines, as many as fit, at most maximumLines of them.
+std::vector<TextFrameLine> LayOutTextInRect(
+    const AttributedString &text, double width, double height,
+    size_t maximumLines = std::numeric_limits<size_t>::max());
 
 // The size the text takes drawn on one line per paragraph, without
 // wrapping: the widest line and the total height.

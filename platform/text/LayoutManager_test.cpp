@@ -643,6 +643,49 @@ TEST(LayoutManager, OneShotLayoutAndDrawnSize) {
   EXPECT_EQ(SizeOfAttributedString(AttributedString()).width, 0);
 }
 
+// Laid out to a number of lines, a text gives the lines it gives laid out
+// whole, up to that number, and a limit lifted lays out the rest again.
+TEST(LayoutManager, LinesLaidOutUpToALimitAreTheWholeLayoutsLines) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  std::shared_ptr<const Font> large = dejaVu(20);
+  ASSERT_TRUE(font);
+  ASSERT_TRUE(large);
+  const std::string fontKey(NSFontAttributeName);
+  AttributedString text =
+      AttributedString::FromUTF8(std::string(kParagraph) + "\n" + kParagraph, {{fontKey, font}});
+  // A larger word on the second line makes it taller than the first.
+  text.addAttribute(NSFontAttributeName, large, {40, 5});
+  const std::vector<TextFrameLine> whole = LayOutTextInRect(text, 200, 1000);
+  ASSERT_GE(whole.size(), 6u);
+  for (size_t limit : {size_t{1}, size_t{2}, size_t{5}, whole.size() + 1}) {
+    const std::vector<TextFrameLine> limited = LayOutTextInRect(text, 200, 1000, limit);
+    ASSERT_EQ(limited.size(), std::min(limit, whole.size())) << limit;
+    for (size_t index = 0; index < limited.size(); ++index) {
+      const TextFrameLine &a = limited[index];
+      const TextFrameLine &b = whole[index];
+      EXPECT_EQ(a.origin.x, b.origin.x) << limit << " " << index;
+      EXPECT_EQ(a.origin.y, b.origin.y) << limit << " " << index;
+      EXPECT_EQ(a.ascent, b.ascent) << limit << " " << index;
+      EXPECT_EQ(a.descent, b.descent) << limit << " " << index;
+      EXPECT_EQ(a.leading, b.leading) << limit << " " << index;
+      EXPECT_EQ(a.width, b.width) << limit << " " << index;
+      EXPECT_EQ(a.characters, b.characters) << limit << " " << index;
+    }
+  }
+
+  auto manager = layOut(font, kParagraph, {});
+  manager->addTextContainer(std::make_unique<TextContainer>(200, 1000));
+  const size_t lines = manager->lineFragments().size();
+  ASSERT_GT(lines, 2u);
+  manager->setMaximumLines(2);
+  EXPECT_EQ(manager->lineFragments().size(), 2u);
+  // Every character still has a glyph to answer for it.
+  const size_t length = manager->textStorage().length();
+  EXPECT_LT(manager->glyphIndexForCharacterAtIndex(length - 1), manager->numberOfGlyphs());
+  manager->setMaximumLines(std::numeric_limits<size_t>::max());
+  EXPECT_EQ(manager->lineFragments().size(), lines);
+}
+
 TEST(LayoutManager, RunAttributesShapeAndPlaceGlyphs) {
   std::shared_ptr<const Font> font = dejaVu(12);
   ASSERT_TRUE(font);

@@ -65,9 +65,22 @@ struct Segment {
   bool upright = false;
 };
 
+// One buffer per thread, reset before each segment (as a new one is), so
+// that shaping many short segments does not make and free a buffer and its
+// arrays for each.
+hb_buffer_t *threadBuffer() {
+  struct Holder {
+    hb_buffer_t *buffer = hb_buffer_create();
+    ~Holder() { hb_buffer_destroy(buffer); }
+  };
+  thread_local const Holder holder;
+  hb_buffer_reset(holder.buffer);
+  return holder.buffer;
+}
+
 void shapeSegment(const std::u16string &text, const Segment &segment,
                   std::vector<ShapedGlyph> *glyphs) {
-  hb_buffer_t *buffer = hb_buffer_create();
+  hb_buffer_t *buffer = threadBuffer();
   hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t *>(text.data()),
                       static_cast<int>(text.size()), static_cast<unsigned>(segment.start),
                       static_cast<int>(segment.end - segment.start));
@@ -104,7 +117,6 @@ void shapeSegment(const std::u16string &text, const Segment &segment,
   }
   // Right-to-left runs come out in visual order.
   if ((segment.level & 1) != 0) std::reverse(glyphs->begin() + first, glyphs->end());
-  hb_buffer_destroy(buffer);
 }
 
 // The spacing forms of the combining accents, as fonts without combining
@@ -241,8 +253,36 @@ std::shared_ptr<const Font> DefaultTextFont() {
   return font;
 }
 
+bool ShapedSegments::Key::operator==(const Key &other) const {
+  return start == other.start && end == other.end && font == other.font && script == other.script &&
+         level == other.level && kern == other.kern && baselineShift == other.baselineShift &&
+         upright == other.upright;
+}
+
+const std::vector<ShapedGlyph> *ShapedSegments::find(const Key &key) const {
+  const auto [first, last] = segments_.equal_range(key.start);
+  for (auto entry = first; entry != last; ++entry) {
+    if (entry->second.first == key) return &entry->second.second;
+  }
+  return nullptr;
+}
+
+void ShapedSegments::add(Key key, std::vector<ShapedGlyph> glyphs) {
+  const size_t start = key.start;
+  segments_.emplace(start, std::make_pair(std::move(key), std::move(glyphs)));
+}
+
+void ShapedSegments::useFor(const AttributedString &text) {
+  if (text_ == &text && changeCount_ == text.changeCount()) return;
+  segments_.clear();
+  text_ = &text;
+  changeCount_ = text.changeCount();
+}
+
 ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
-                               WritingDirection direction, bool vertical) {
+                               WritingDirection direction, bool vertical,
+                               ShapedSegments *segments) {
+  if (segments != nullptr) segments->useFor(text);
   ShapedParagraph paragraph;
   const std::u16string &units = text.string();
   range = range.clampedTo(units.size());
@@ -298,7 +338,22 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
     bool open = false;
     auto flush = [&]() {
       if (open && segment.end > segment.start && segment.font) {
-        shapeSegment(units, segment, &paragraph.glyphs);
+        if (segments == nullptr) {
+          shapeSegment(units, segment, &paragraph.glyphs);
+        } else {
+          ShapedSegments::Key key{segment.start,         segment.end,
+                                  segment.font,          static_cast<uint32_t>(segment.script),
+                                  segment.level,         segment.kern,
+                                  segment.baselineShift, segment.upright};
+          if (const std::vector<ShapedGlyph> *known = segments->find(key)) {
+            paragraph.glyphs.insert(paragraph.glyphs.end(), known->begin(), known->end());
+          } else {
+            const size_t first = paragraph.glyphs.size();
+            shapeSegment(units, segment, &paragraph.glyphs);
+            segments->add(std::move(key), std::vector<ShapedGlyph>(paragraph.glyphs.begin() + first,
+                                                                   paragraph.glyphs.end()));
+          }
+        }
       }
       open = false;
     };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/AttributedString.h"
@@ -50,10 +51,44 @@ struct ShapedParagraph {
 // face at 12 points.
 std::shared_ptr<const Font> DefaultTextFont();
 
+// The stretches of one text that ShapeParagraph gave HarfBuzz (characters
+// of one run, font, script, direction and baseline shift) with the glyphs
+// they gave. Shaping a part of a text shaped before (a line of a laid-out
+// paragraph) meets the same stretches everywhere but where the part cuts
+// one: those are shaped again, the others taken from here, with the same
+// glyphs. It holds for one text as long as it does not change; given
+// another text or a changed one, it forgets what it held.
+class ShapedSegments {
+ public:
+  struct Key {
+    size_t start = 0;
+    size_t end = 0;
+    std::shared_ptr<const Font> font;
+    uint32_t script = 0;
+    uint8_t level = 0;
+    double kern = 0;
+    double baselineShift = 0;
+    bool upright = false;
+    bool operator==(const Key &other) const;
+  };
+  // The glyphs the stretch gave, or null when it was not shaped here.
+  const std::vector<ShapedGlyph> *find(const Key &key) const;
+  void add(Key key, std::vector<ShapedGlyph> glyphs);
+  // Forgets everything unless the text is the one (unchanged) held for.
+  void useFor(const AttributedString &text);
+
+ private:
+  const AttributedString *text_ = nullptr;
+  uint64_t changeCount_ = 0;
+  std::unordered_multimap<size_t, std::pair<Key, std::vector<ShapedGlyph>>> segments_;
+};
+
 // Shapes the characters of the range (a paragraph without its end). In
 // vertical text the characters that stand upright are shaped top to bottom
-// (with the fonts' vertical forms and metrics).
+// (with the fonts' vertical forms and metrics). With segments, stretches
+// shaped before for the same text are reused and those shaped now kept.
 ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
-                               WritingDirection direction, bool vertical = false);
+                               WritingDirection direction, bool vertical = false,
+                               ShapedSegments *segments = nullptr);
 
 }  // namespace ardix::platform
