@@ -138,15 +138,18 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
     uint32_t prefix = bytes[0];
     position = 1;
     while (position < length) {
-      const uint32_t byte = bytes[position];
       // The child looked up or made last from prefix, checked first: the
       // most common step on image rows, kept short. It is never the run
       // of a run's own byte, so it takes nothing from the runs below.
-      if (const uint32_t last = lastChild_[prefix]; (last >> 12) == byte + 1) {
+      uint32_t byte = bytes[position];
+      uint32_t last = lastChild_[prefix];
+      while ((last >> 12) == byte + 1) {
         prefix = last & 0xFFFu;
-        ++position;
-        continue;
+        if (++position == length) break;
+        byte = bytes[position];
+        last = lastChild_[prefix];
       }
+      if (position == length) break;
       const uint32_t pair = (prefix << 8) | byte;
       size_t slot = 0;
       // A run of byte followed by byte: the table holds every shorter run
