@@ -19,9 +19,12 @@ constexpr int64_t kCheckGap = 10 * 1000;
 
 constexpr uint32_t MaxCode(int bits) { return (1u << bits) - 1; }
 
-// Packs codes most significant bit first, four whole bytes at a time,
-// counting the bits written since the last clear as the ratio check does.
+// Packs codes most significant bit first, counting the bits written since
+// the last clear as the ratio check does. Each code stores eight bytes and
+// moves on by the whole bytes it completed, without a branch: the buffer
+// has kSlack bytes beyond the most a strip can need.
 struct BitWriter {
+  static constexpr size_t kSlack = 8;
   uint8_t *out;
   uint64_t pending = 0;
   int pendingBits = 0;
@@ -31,15 +34,11 @@ struct BitWriter {
     pending = (pending << bits) | code;
     pendingBits += bits;
     outCount += bits;
-    if (pendingBits >= 32) {
-      pendingBits -= 32;
-      const auto word = static_cast<uint32_t>(pending >> pendingBits);
-      out[0] = static_cast<uint8_t>(word >> 24);
-      out[1] = static_cast<uint8_t>(word >> 16);
-      out[2] = static_cast<uint8_t>(word >> 8);
-      out[3] = static_cast<uint8_t>(word);
-      out += 4;
-    }
+    uint64_t word = pending << (64 - pendingBits);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    std::memcpy(out, &word, sizeof word);
+    out += pendingBits >> 3;
+    pendingBits &= 7;
   }
 
   // The bits still held, the last byte padded with zero bits.
@@ -71,10 +70,9 @@ size_t CountRun(const uint8_t *bytes, size_t limit, uint8_t value) {
 
 }  // namespace
 
-void TIFFLZWEncoder::clearTable() {
-  for (size_t index = 0; index < usedCount_; ++index) slots_[used_[index]] = 0;
-  std::memset(lastChild_, 0, sizeof lastChild_);
-  usedCount_ = 0;
+void TIFFLZWEncoder::clearTable(uint32_t codesMade) {
+  for (uint32_t code = kCodeFirst; code < codesMade; ++code) slots_[slotOf_[code]] = 0;
+  std::memset(lastChild_, 0, sizeof lastChild_[0] * codesMade);
   // Each single byte is a run of one; no longer run is in the table yet.
   for (uint32_t code = 0; code < kCodeFirst; ++code) {
     runByte_[code] = static_cast<uint16_t>(code < 256 ? code + 1 : 0);
@@ -109,23 +107,25 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
   lastLength_ = kNoStrip;
   const size_t most = maxStripSize(length);
   if (packedSize_ < most) {
-    packed_.reset(new uint8_t[most]);
+    packed_.reset(new uint8_t[most + BitWriter::kSlack]);
     packedSize_ = most;
   }
   BitWriter writer{packed_.get()};
   int bits = kBitsMin;
   uint32_t maxCode = MaxCode(kBitsMin);
   uint32_t nextCode = kCodeFirst;
-  int64_t inCount = 0;
   int64_t checkpoint = kCheckGap;
   int64_t ratio = 0;
-  clearTable();
+  clearTable(codesMade_);
+  // The bytes read since the last clear are position - tableStart.
+  size_t position = 0;
+  size_t tableStart = 0;
 
   // Starts a new table after a clear code written at the current width.
   auto restart = [&] {
-    clearTable();
+    clearTable(nextCode);
     ratio = 0;
-    inCount = 0;
+    tableStart = position;
     writer.outCount = 0;
     nextCode = kCodeFirst;
     writer.put(kCodeClear, bits);
@@ -136,10 +136,20 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
   if (length > 0) {
     writer.put(kCodeClear, bits);
     uint32_t prefix = bytes[0];
-    inCount = 1;
-    size_t position = 1;
+    position = 1;
     while (position < length) {
-      const uint32_t byte = bytes[position];
+      // The child looked up or made last from prefix, checked first: the
+      // most common step on image rows, kept short. It is never the run
+      // of a run's own byte, so it takes nothing from the runs below.
+      uint32_t byte = bytes[position];
+      uint32_t last = lastChild_[prefix];
+      while ((last >> 12) == byte + 1) {
+        prefix = last & 0xFFFu;
+        if (++position == length) break;
+        byte = bytes[position];
+        last = lastChild_[prefix];
+      }
+      if (position == length) break;
       const uint32_t pair = (prefix << 8) | byte;
       size_t slot = 0;
       // A run of byte followed by byte: the table holds every shorter run
@@ -160,23 +170,15 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
             for (size_t step = 0; step < count; ++step) prefix = runNext_[prefix];
           }
           position += count;
-          inCount += static_cast<int64_t>(count);
           continue;
         }
-      } else if (const uint32_t last = lastChild_[prefix]; (last >> 12) == byte + 1) {
-        prefix = last & 0xFFFu;
-        ++position;
-        ++inCount;
-        continue;
       } else if (const uint32_t code = find(pair, &slot); code != 0) {
         lastChild_[prefix] = (byte + 1) << 12 | code;
         prefix = code;
         ++position;
-        ++inCount;
         continue;
       }
       ++position;
-      ++inCount;
       writer.put(prefix, bits);
       if (run) {
         // The run one byte longer than the longest so far.
@@ -185,7 +187,7 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
         runLength_[nextCode] = static_cast<uint16_t>(runLength_[prefix] + 1);
         longestRun_[byte] = static_cast<uint16_t>(nextCode);
       } else {
-        insert(slot, (pair << 12) | nextCode);
+        insert(slot, nextCode, pair);
         lastChild_[prefix] = (byte + 1) << 12 | nextCode;
         runByte_[nextCode] = 0;
       }
@@ -197,7 +199,8 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
       } else if (nextCode > maxCode) {
         ++bits;
         maxCode = MaxCode(bits);
-      } else if (inCount >= checkpoint) {
+      } else if (const auto inCount = static_cast<int64_t>(position - tableStart);
+                 inCount >= checkpoint) {
         // The ratio of input bits to output bits, 24.8 fixed point; a
         // table whose ratio stops rising is dropped.
         checkpoint = inCount + kCheckGap;
@@ -225,6 +228,7 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
       ++bits;
     }
   }
+  codesMade_ = nextCode;
   writer.put(kCodeEndOfInformation, bits);
   writer.finish();
   output->assign(packed_.get(), writer.out);

@@ -33,13 +33,14 @@ class TIFFLZWEncoder {
   static constexpr size_t kSlotBits = 14;
   static constexpr size_t kSlots = size_t{1} << kSlotBits;
 
-  void clearTable();
+  // Empties the table made of the codes below codesMade.
+  void clearTable(uint32_t codesMade);
   // The code of prefix followed by byte, or 0 with *slot the empty place
   // where the pair goes.
   uint32_t find(uint32_t pair, size_t *slot) const;
-  void insert(size_t slot, uint32_t entry) {
-    slots_[slot] = entry;
-    used_[usedCount_++] = static_cast<uint16_t>(slot);
+  void insert(size_t slot, uint32_t code, uint32_t pair) {
+    slots_[slot] = pair << 12 | code;
+    slotOf_[code] = static_cast<uint16_t>(slot);
   }
 
   // The table's runs of one byte value (strings like "bbbb"), which a
@@ -61,11 +62,14 @@ class TIFFLZWEncoder {
   // follow a string with the byte that followed it last time. Cleared with
   // the table, so it only ever holds the table's own pairs.
   uint32_t lastChild_[4096] = {};
-  // The slots filled since the last clear: a table holds fewer than 4096
-  // codes, so clearing them is far less work than clearing every slot (a
-  // strip is often only a few kilobytes).
-  uint16_t used_[4096] = {};
-  size_t usedCount_ = 0;
+  // For each code in the hash, its slot: a table holds fewer than 4096
+  // codes, so clearing their slots is far less work than clearing every
+  // slot (a strip is often only a few kilobytes). A code not in the hash
+  // (a run's, or one from an older table) names some other slot, which
+  // a clear empties as harmlessly. codesMade_: the codes the table made,
+  // the single bytes and the two special codes counted.
+  uint16_t slotOf_[4096] = {};
+  uint32_t codesMade_ = 0;
   // Where a strip's codes are packed before they are copied out: grown to
   // the largest strip, never cleared.
   std::unique_ptr<uint8_t[]> packed_;

@@ -74,6 +74,30 @@ void Runs(int32_t x, int32_t y, uint8_t *pixel) {
   }
 }
 
+// A stencil drawn as RGBA: a few colours repeating every pixel, alpha 0 or
+// 255, so strings mostly follow the child seen last but often branch.
+void Stencil(int32_t x, int32_t y, uint8_t *pixel) {
+  const bool inside = (x / 5 + y / 3) % 3 != 0 && (x * x + y * y) % 7 != 0;
+  if (!inside) {
+    pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0;
+  } else {
+    pixel[0] = x % 2 == 0 ? 148 : 107, pixel[1] = 255, pixel[2] = 107, pixel[3] = 255;
+  }
+}
+
+// Strips (six rows of 300 pixels) of noise, each the one before with its
+// first byte changed: a strip looks up the pairs the table before it made,
+// so any slot a clear left behind gives a wrong code. Then strips of the
+// stencil and of one colour, each table made on what a larger one left.
+void TablesOfEverySize(int32_t x, int32_t y, uint8_t *pixel) {
+  if (y >= 36) {
+    if (y / 6 % 2 == 0) return Stencil(x, y, pixel);
+    return Uniform(x, y, pixel);
+  }
+  Noisy(x, y % 6, pixel);
+  if (x == 0 && y % 6 == 0) pixel[0] = static_cast<uint8_t>(y);
+}
+
 // The strip encoder against libtiff's own row by row compression: the
 // files must be the same byte for byte, whatever the strip layout, the
 // table resets, the final code widths and the threads the strips are
@@ -99,6 +123,8 @@ TEST(TIFFLZWEncoder, WholeStripsGiveLibtiffsOwnFile) {
       {"fewer strips than threads", 20000, 3, Photo, false},
       {"runs of one byte value", 1275, 90, Runs, false},
       {"runs past full tables, one row a strip", 30000, 6, Runs, false},
+      {"stencil as RGBA", 646, 200, Stencil, false},
+      {"tables of every size, strip after strip", 300, 90, TablesOfEverySize, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
