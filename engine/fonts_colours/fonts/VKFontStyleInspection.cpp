@@ -133,7 +133,7 @@ int VKFontStyleReadFontFile(VKDocumentDataRec *rec, VKFontFamily *family, VKFont
   if (!familyRecord.buffer && VKFontFileInfoHasPath(info)) {
     VKRef<VKFilePath> path =
         VKRef<VKFilePath>::adopt(new VKFilePath(info.systemName->cString(), false, false));
-    if (path->exists()) {
+    if (VKLookAtFontFile(path->UTF8String()).exists) {
       info.flags |= kVKFontStateFileFound;
       info.value = path->fileSize(true);
       familyRecord.buffer = VKRef<VKData>::adopt(
