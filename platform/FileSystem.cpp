@@ -77,6 +77,16 @@ bool ItemExists(const std::string &path, bool *isDirectory) {
   return exists;
 }
 
+ItemLook LookAtItem(const std::string &path) {
+  struct stat information {};
+  ItemLook look;
+  if (path.empty() || stat(path.c_str(), &information) != 0) return look;
+  look.exists = true;
+  if (S_ISREG(information.st_mode))
+    look.regularFileSize = static_cast<uint64_t>(information.st_size);
+  return look;
+}
+
 std::optional<FileAttributes> ItemAttributes(const std::string &path) {
   struct statx information {};
   if (path.empty() ||

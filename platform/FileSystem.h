@@ -32,6 +32,14 @@ bool ItemExists(const std::string &path);
 // As itemExists; *isDirectory tells whether the item is a folder.
 bool ItemExists(const std::string &path, bool *isDirectory);
 
+// What one look at the path tells, symbolic links followed: whether an item
+// exists there and, for a regular file, its size.
+struct ItemLook {
+  bool exists = false;
+  std::optional<uint64_t> regularFileSize;
+};
+ItemLook LookAtItem(const std::string &path);
+
 // The attributes of the item itself (a symbolic link is not followed); empty
 // when they cannot be read.
 std::optional<FileAttributes> ItemAttributes(const std::string &path);

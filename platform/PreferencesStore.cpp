@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <unicode/unistr.h>
@@ -154,6 +156,9 @@ bool moveAside(const std::string &path) {
 // PreferencesReadTogether began; empty outside one.
 thread_local int readingTogether = 0;
 thread_local std::vector<std::string> lookedAtTogether;
+// The store file of each domain read since the outermost
+// PreferencesReadTogether began: finding it reads the environment.
+thread_local std::vector<std::pair<std::string, std::string>> pathsTogether;
 
 // The cached document of `path`, reloaded when the file changed. Called
 // with cacheMutex held.
@@ -273,7 +278,9 @@ bool makeDirectories(const std::string &path) {
 PreferencesReadTogether::PreferencesReadTogether() { ++readingTogether; }
 
 PreferencesReadTogether::~PreferencesReadTogether() {
-  if (--readingTogether == 0) lookedAtTogether.clear();
+  if (--readingTogether > 0) return;
+  lookedAtTogether.clear();
+  pathsTogether.clear();
 }
 
 std::string PreferencesFilePath(std::string_view domain) {
@@ -283,8 +290,23 @@ std::string PreferencesFilePath(std::string_view domain) {
   return directory + "/ardix/" + std::string(domain) + ".json";
 }
 
-std::optional<std::u16string> CopyPreferenceValue(std::string_view key, std::string_view domain) {
+namespace {
+
+// PreferencesFilePath, found once per domain for the values read together.
+std::string storeFileOf(std::string_view domain) {
+  if (readingTogether == 0) return PreferencesFilePath(domain);
+  for (const auto &[known, path] : pathsTogether) {
+    if (known == domain) return path;
+  }
   std::string path = PreferencesFilePath(domain);
+  pathsTogether.emplace_back(domain, path);
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::u16string> CopyPreferenceValue(std::string_view key, std::string_view domain) {
+  std::string path = storeFileOf(domain);
   if (path.empty()) return std::nullopt;
   std::lock_guard lock(cacheMutex);
   const Json &document = currentDocument(path);

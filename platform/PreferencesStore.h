@@ -67,6 +67,7 @@ bool SynchronizePreferences(std::string_view domain);
 // file once, at the first read, and take the copy of that look afterwards
 // (writes still update it): the values read together come from one version
 // of the file, for one look at the file system rather than one per value.
+// Where each domain's file lies is likewise found once, at its first read.
 // Scopes nest.
 class PreferencesReadTogether {
  public:

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 #include "testing/ScopedEnvironment.h"
@@ -220,6 +221,23 @@ TEST(PreferencesStore, ValuesReadTogetherComeFromOneVersionOfTheFile) {
   }
   runInChildProcesses(1, [](int) { return SetPreferenceValue("replace", "4", kDomain); });
   EXPECT_EQ(CopyPreferenceValue("replace", kDomain), std::u16string(u"4"));
+}
+
+// Where a domain's file lies is found once for values read together: a
+// configuration home changed meanwhile is followed from the end of the
+// outermost scope on.
+TEST(PreferencesStore, ValuesReadTogetherComeFromOneStoreFile) {
+  ScopedConfigurationHome first;
+  ASSERT_TRUE(SetPreferenceValue("replace", "1", kDomain));
+  std::optional<PreferencesReadTogether> together;
+  together.emplace();
+  EXPECT_EQ(CopyPreferenceValue("replace", kDomain), std::u16string(u"1"));
+  ScopedConfigurationHome second;
+  ASSERT_TRUE(SetPreferenceValue("replace", "2", kDomain));
+  EXPECT_EQ(CopyPreferenceValue("replace", kDomain), std::u16string(u"1"));
+  EXPECT_FALSE(CopyPreferenceValue("replace", "another.domain").has_value());
+  together.reset();
+  EXPECT_EQ(CopyPreferenceValue("replace", kDomain), std::u16string(u"2"));
 }
 
 TEST(PreferencesStore, ConcurrentWritersInSeveralProcessesKeepEveryKey) {

@@ -1,9 +1,7 @@
 #include "engine/fonts_colours/fonts/VKFontFile.h"
 
-#include <filesystem>
 #include <iterator>
 #include <optional>
-#include <system_error>
 
 #include "engine/fonts_colours/fonts/VKFontFolder.h"
 #include "engine/fonts_colours/fonts/VKFontKind.h"
@@ -180,9 +178,7 @@ VKFontFile *VKRegisterFontFile(VKDocumentDataRec *rec, VKFilePath *url, VKArray 
   file->path = new VKString(path);
   file->locationFlags = VKFontLocationOfPath(rec, path);
   // The size of the file itself, also when the path is a symbolic link.
-  std::error_code sizeError;
-  uintmax_t size = std::filesystem::file_size(path, sizeError);
-  file->fileSize = sizeError ? 0 : static_cast<uint64_t>(size);
+  file->fileSize = VKLookAtFontFile(path).regularFileSize.value_or(0);
   file->kind = kVKFontKindUnknown;
   for (const ExtensionKind &entry : kExtensionKinds) {
     if (!url->hasExtension(entry.extension)) continue;

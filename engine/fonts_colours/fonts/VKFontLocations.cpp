@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontFolder.h"
@@ -94,7 +95,28 @@ bool locationPathEquals(uint32_t location, const std::string &folder) {
 // The folder a packaged document keeps its fonts in.
 constexpr const char *kDocumentFontsFolderName = "Document fonts";
 
+// The looks of the thread's outermost VKFontFileLookScope; null outside one.
+thread_local std::unordered_map<std::string, ardix::platform::ItemLook> *fontFileLooks = nullptr;
+
 }  // namespace
+
+VKFontFileLookScope::VKFontFileLookScope() : outermost_(fontFileLooks == nullptr) {
+  if (outermost_) fontFileLooks = new std::unordered_map<std::string, ardix::platform::ItemLook>();
+}
+
+VKFontFileLookScope::~VKFontFileLookScope() {
+  if (!outermost_) return;
+  delete fontFileLooks;
+  fontFileLooks = nullptr;
+}
+
+ardix::platform::ItemLook VKLookAtFontFile(const char *path) {
+  if (path == nullptr || path[0] == '\0') return {};
+  if (fontFileLooks == nullptr) return ardix::platform::LookAtItem(path);
+  auto [entry, added] = fontFileLooks->try_emplace(path);
+  if (added) entry->second = ardix::platform::LookAtItem(path);
+  return entry->second;
+}
 
 std::recursive_mutex &VKFontLocationsLock() {
   static std::recursive_mutex *lock = new std::recursive_mutex();
@@ -225,7 +247,8 @@ uint32_t VKFontLocationOfPath(VKDocumentDataRec *rec, const char *path) {
     return kVKFontLocationInDesignRequired;
   }
   VKRef<VKFilePath> item = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
-  return item->exists() ? static_cast<uint32_t>(kVKFontLocationOther) : 0;
+  return VKLookAtFontFile(item->UTF8String()).exists ? static_cast<uint32_t>(kVKFontLocationOther)
+                                                     : 0;
 }
 
 VKArray *VKFontFolderFilesForPath(VKDocumentDataRec *rec, const char *folderPath) {

@@ -10,6 +10,9 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
+
+#include "platform/FileSystem.h"
 
 class VKArray;
 class VKFilePath;
@@ -28,6 +31,25 @@ int VKScanFontVault(VKDocumentDataRec *rec);
 int VKScanApplicationFontFolders(VKDocumentDataRec *rec);
 // Builds the document's font search list (fontLocations) once.
 void VKBuildFontSearchList(VKDocumentDataRec *rec);
+
+// While one is alive on a thread, each font file path that thread looks at
+// through VKLookAtFontFile is looked at once: resolving a family asks of the
+// same file whether it exists, and its size, from several places. The file
+// system is taken as it was at the first look for the scope's length. A
+// scope inside another shares the outer one's looks.
+class VKFontFileLookScope {
+ public:
+  VKFontFileLookScope();
+  ~VKFontFileLookScope();
+  VKFontFileLookScope(const VKFontFileLookScope &) = delete;
+  VKFontFileLookScope &operator=(const VKFontFileLookScope &) = delete;
+
+ private:
+  bool outermost_;
+};
+// Whether the font file exists and its size, symbolic links followed; asked
+// of the file system once per path inside a VKFontFileLookScope.
+ardix::platform::ItemLook VKLookAtFontFile(const char *path);
 
 // The VKFontLocation of a font file's UTF-8 path: 0, 1, 4, 1024, 256, 512 or
 // kVKFontLocationOther.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,6 +216,38 @@ TEST_F(DocumentTest, FolderFilesForURLNeedASearchListAndAListedFolder) {
       VKRef<VKFilePath>::adopt(new VKFilePath((folder.path() / "Some.ttf").string(), false, false));
   EXPECT_EQ(VKFontFolderFilesForURL(rec(), elsewhere.get()), nullptr);
   EXPECT_EQ(VKFontFolderFilesForURL(rec(), nullptr), nullptr);
+}
+
+// Inside a look scope a path is looked at once, so a file removed meanwhile
+// still counts as there until the outermost scope ends; outside any scope
+// every look asks the file system. Sizes are those of regular files only.
+TEST(VKFontLocations, FontFileLooksAreKeptForTheOutermostScope) {
+  TemporaryDirectory folder;
+  const fs::path file = folder.path() / "Kept.ttf";
+  std::ofstream(file, std::ios::binary) << std::string(1234, 'x');
+  const fs::path link = folder.path() / "Link.ttf";
+  fs::create_symlink(file, link);
+
+  EXPECT_EQ(VKLookAtFontFile(link.c_str()).regularFileSize, std::optional<uint64_t>(1234));
+  EXPECT_TRUE(VKLookAtFontFile(folder.path().c_str()).exists);
+  EXPECT_FALSE(VKLookAtFontFile(folder.path().c_str()).regularFileSize);
+  EXPECT_FALSE(VKLookAtFontFile((folder.path() / "Absent.ttf").c_str()).exists);
+  EXPECT_FALSE(VKLookAtFontFile("").exists);
+  EXPECT_FALSE(VKLookAtFontFile(nullptr).exists);
+  {
+    VKFontFileLookScope outer;
+    EXPECT_TRUE(VKLookAtFontFile(file.c_str()).exists);
+    {
+      VKFontFileLookScope inner;
+      fs::remove(file);
+      ardix::platform::ItemLook kept = VKLookAtFontFile(file.c_str());
+      EXPECT_TRUE(kept.exists);
+      EXPECT_EQ(kept.regularFileSize, std::optional<uint64_t>(1234));
+    }
+    EXPECT_TRUE(VKLookAtFontFile(file.c_str()).exists);
+  }
+  EXPECT_FALSE(VKLookAtFontFile(file.c_str()).exists);
+  EXPECT_FALSE(VKLookAtFontFile(link.c_str()).exists);
 }
 
 TEST(VKFontLocations, TableIsSetUpOnceAcrossThreads) {

@@ -71,7 +71,7 @@ bool fileServesDocument(VKDocumentDataRec *rec, const VKFontFile *file) {
   if (file->embeddedFontID != 0 || file->path == nullptr) return false;
   VKRef<VKFilePath> path =
       VKRef<VKFilePath>::adopt(new VKFilePath(file->path->cString(), false, false));
-  return path->exists();
+  return VKLookAtFontFile(path->UTF8String()).exists;
 }
 
 // Whether a face of the file belongs to the family by its family name: only
@@ -352,7 +352,7 @@ VKFontFile *VKFontFileForSystemFont(VKDocumentDataRec *rec, VKFontFamily *family
                                     VKFontStyle *style, const FontDescriptor &platformFont) {
   if (platformFont.path.empty()) return nullptr;
   VKRef<VKFilePath> url = VKRef<VKFilePath>::adopt(new VKFilePath(platformFont.path, false, false));
-  if (!url->exists()) return nullptr;
+  if (!VKLookAtFontFile(url->UTF8String()).exists) return nullptr;
   std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
   VKFontFile *file = VKFontFileForURLOrVault(rec, url.get());
   if (file == nullptr) return nullptr;
@@ -385,6 +385,7 @@ void VKResolveDocumentFonts(VKDocumentDataRec *rec) {
   // Faces of the shared file lists get their fonts here, and installed
   // fonts are registered into the shared vault list.
   std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+  VKFontFileLookScope looks;
   VKMatchFamiliesToFolderFonts(rec);
   for (int64_t index = 0; index < rec->fontFamilies->count(); ++index) {
     VKFontFamily *family = familyAt(rec, index);

@@ -1,6 +1,7 @@
 #include "engine/fonts_colours/fonts/VKFontStyleInspection.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "engine/fonts_colours/fonts/VKSfntTables.h"
 #include "engine/foundation/bytes/VKByteOrder.h"
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/containers/VKDataBlocks.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
@@ -21,6 +23,21 @@ namespace {
 constexpr size_t kMaximumTypekitIDLength = 1023;
 // Font files larger than this are not read into memory.
 constexpr uint64_t kMaximumFontFileSize = 512ull * 1024 * 1024;
+
+// From this size on the buffer of a file's inspected parts is asked for as
+// a mapped block: it comes zero from the system and only the pages the
+// parts are read into are ever touched, where a heap block of the file's
+// size would be cleared whole. Smaller files gain less than the mapping
+// costs.
+constexpr uint64_t kMappedInspectionSize = 64 * 1024;
+
+// Room past the file's size that makes its buffer a mapped block; none in
+// builds that never map blocks.
+int64_t mappedInspectionRoom(uint64_t size) {
+  constexpr size_t mappedFrom = kVKDataMappedBlockSize;
+  if (mappedFrom == SIZE_MAX || size < kMappedInspectionSize || size >= mappedFrom) return 0;
+  return static_cast<int64_t>(mappedFrom - size);
+}
 
 // Reads the file's bytes from offset on (at most length of them) into the
 // same place of the buffer; false when none could be read.
@@ -57,7 +74,7 @@ VKData *readInspectedParts(const char *path, uint64_t size) {
   if (size == 0 || size > kMaximumFontFileSize) return nullptr;
   std::FILE *stream = std::fopen(path, "rb");
   if (stream == nullptr) return nullptr;
-  auto *data = new VKData(1, static_cast<int64_t>(size), 0, 0, true);
+  auto *data = new VKData(1, static_cast<int64_t>(size), mappedInspectionRoom(size), 0, true);
   const bool read = data->bytes() != nullptr && readPart(stream, data, 0, 12);
   // A file shorter than a table directory's header has no directory to
   // follow; its bytes are inspected as they are.
@@ -133,7 +150,7 @@ int VKFontStyleReadFontFile(VKDocumentDataRec *rec, VKFontFamily *family, VKFont
   if (!familyRecord.buffer && VKFontFileInfoHasPath(info)) {
     VKRef<VKFilePath> path =
         VKRef<VKFilePath>::adopt(new VKFilePath(info.systemName->cString(), false, false));
-    if (path->exists()) {
+    if (VKLookAtFontFile(path->UTF8String()).exists) {
       info.flags |= kVKFontStateFileFound;
       info.value = path->fileSize(true);
       familyRecord.buffer = VKRef<VKData>::adopt(
