@@ -308,12 +308,29 @@ constexpr RowRange kRowOrderFromVersion13_1[] = {
 };
 constexpr int32_t kEnglishLanguage = 85;
 
-const VKIDMLSchemaEntry *entryWithIndex(const VKIDMLSchemaEntry *list, int32_t index) {
-  for (const VKIDMLSchemaEntry *entry = list; entry && entry->index != -1; ++entry) {
-    if (entry->index == index) return entry;
+constexpr int32_t kRowCount = 330;  // rows 0 to 329 of the orders above
+
+template <size_t N>
+constexpr bool rowsWithinCount(const RowRange (&ranges)[N]) {
+  for (const RowRange &range : ranges) {
+    if (range.first < 0 || range.last >= kRowCount) return false;
   }
-  return nullptr;
+  return true;
 }
+static_assert(rowsWithinCount(kRowOrder) && rowsWithinCount(kRowOrderFromVersion13_1));
+
+// Each row's first entry in the list, found in one walk of it rather than one
+// walk per row (the rows are written twice for every package).
+struct RowEntries {
+  const VKIDMLSchemaEntry *entries[kRowCount] = {};
+
+  explicit RowEntries(const VKIDMLSchemaEntry *list) {
+    for (const VKIDMLSchemaEntry *entry = list; entry && entry->index != -1; ++entry) {
+      if (entry->index >= 0 && entry->index < kRowCount && entries[entry->index] == nullptr)
+        entries[entry->index] = entry;
+    }
+  }
+};
 
 }  // namespace
 
@@ -340,13 +357,13 @@ int32_t IDMLStyleWriter::writeDefaultTextStyles(bool properties) {
     return 0;
   }
 
-  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kTextDefault);
+  const RowEntries rows(VKIDMLSchemaElement(vkIDMLKind::kTextDefault));
   bool laterOrder = targetVersion >= vkInDesignVersion::kVersion13_1;
   const RowRange *ranges = laterOrder ? kRowOrderFromVersion13_1 : kRowOrder;
   size_t rangeCount = laterOrder ? std::size(kRowOrderFromVersion13_1) : std::size(kRowOrder);
   for (size_t range = 0; range < rangeCount; ++range) {
     for (int32_t row = ranges[range].first; row <= ranges[range].last; ++row) {
-      const VKIDMLSchemaEntry *entry = row == 0 ? nullptr : entryWithIndex(schema, row);
+      const VKIDMLSchemaEntry *entry = row == 0 ? nullptr : rows.entries[row];
       if (entry == nullptr || entry->key == 0 || entry->valueType == 0) continue;
       if (entry->flags & kVKIDMLFlagNotWrittenGenerically) continue;
       if (((entry->flags & kVKIDMLFlagProperty) != 0) != properties) continue;
