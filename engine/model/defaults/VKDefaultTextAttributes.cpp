@@ -1,5 +1,6 @@
 #include "engine/model/defaults/VKDefaultTextAttributes.h"
 
+#include <array>
 #include <new>
 #include <utility>
 
@@ -105,11 +106,24 @@ void setField(VKDocumentDataRec *rec, const VKTextDefaultRow &row, double value)
   if (row.paragraphReal) rec->defaultParaAttribs.*row.paragraphReal = value;
 }
 
-// Stores one row; false when the dictionary could not take it. Rows whose
-// name the TextDefault element does not list store nothing.
-bool storeRow(VKDocumentDataRec *rec, const VKTextDefaultRow &row, VKBinaryDict *dictionary) {
-  const VKIDMLSchemaEntry *entry =
-      VKIDMLSchemaEntryByName(VKIDMLSchemaElement(kVKTextDefaultKind), row.name);
+// The TextDefault element's entry for each row (null for a name it does not
+// list). Rows and schema are constant, so the names are looked up once per
+// process rather than for every dictionary made.
+const std::array<const VKIDMLSchemaEntry *, kVKTextDefaultRowCount> &rowEntries() {
+  static const auto entries = [] {
+    std::array<const VKIDMLSchemaEntry *, kVKTextDefaultRowCount> found{};
+    const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kVKTextDefaultKind);
+    for (int index = 0; index < kVKTextDefaultRowCount; ++index)
+      found[index] = VKIDMLSchemaEntryByName(list, kVKTextDefaultRows[index].name);
+    return found;
+  }();
+  return entries;
+}
+
+// Stores one row under its entry; false when the dictionary could not take
+// it. Rows whose name the TextDefault element does not list store nothing.
+bool storeRow(VKDocumentDataRec *rec, const VKTextDefaultRow &row, const VKIDMLSchemaEntry *entry,
+              VKBinaryDict *dictionary) {
   if (entry == nullptr) return true;
   switch (row.source) {
     case VKTextDefaultSource::string: {
@@ -162,8 +176,9 @@ VKBinaryDict *VKCreateDefaultTextAttributes(VKDocumentDataRec *rec) {
   auto dictionary = VKRef<VKBinaryDict>::adopt(
       new (std::nothrow) VKBinaryDict(kTextDefaultsCapacity, kTextDefaultsGrowStep));
   if (!dictionary) return nullptr;
-  for (const VKTextDefaultRow &row : kVKTextDefaultRows) {
-    if (!storeRow(rec, row, dictionary.get())) return nullptr;
+  const auto &entries = rowEntries();
+  for (int index = 0; index < kVKTextDefaultRowCount; ++index) {
+    if (!storeRow(rec, kVKTextDefaultRows[index], entries[index], dictionary.get())) return nullptr;
   }
   return dictionary.detach();
 }
