@@ -43,7 +43,7 @@ namespace {
 
 // The kind whose list starts at list, or 0 when list is not the start of one
 // of the table's lists.
-int32_t kindOfList(const VKIDMLSchemaEntry *list) {
+int32_t searchKindOfList(const VKIDMLSchemaEntry *list) {
   const int32_t kinds = tableKindCount();
   const std::less<const VKIDMLSchemaEntry *> before;
   const VKIDMLSchemaEntry *end = VKIDMLSchemaEntries + VKIDMLSchemaListStarts[kinds];
@@ -53,6 +53,18 @@ int32_t kindOfList(const VKIDMLSchemaEntry *list) {
       std::lower_bound(VKIDMLSchemaListStarts, VKIDMLSchemaListStarts + kinds, offset);
   if (found == VKIDMLSchemaListStarts + kinds || *found != offset) return 0;
   return static_cast<int32_t>(found - VKIDMLSchemaListStarts) + 1;
+}
+
+// As searchKindOfList.
+int32_t kindOfList(const VKIDMLSchemaEntry *list) {
+  // Look-ups come in runs on one list, and the answer depends on the address
+  // alone: each thread keeps its last one.
+  thread_local const VKIDMLSchemaEntry *lastList = nullptr;
+  thread_local int32_t lastKind = 0;
+  if (list == lastList) return lastKind;
+  lastKind = searchKindOfList(list);
+  lastList = list;
+  return lastKind;
 }
 
 // The first entry of the kind's list for which compare (negative, zero or
