@@ -422,8 +422,10 @@ VKAttributeValue *VKSetAttributeForEntry(VKBinaryDict *dictionary, const VKIDMLS
   const int32_t attributeId = attributeIdForKey(entry->key);
   auto *attribute = new VKAttribute();
   attribute->attributeValue.attributeId = attributeId;
-  dictionary->setObjectForKey(attribute, attributeId, kVKValueTypeObject, 0);
-  const bool stored = dictionary->objectForKey(attributeId) == attribute;
+  // A new entry holds the attribute; otherwise it replaced an old value or
+  // the dictionary could not grow, which only a look-up tells apart.
+  const bool stored = dictionary->setObjectForKey(attribute, attributeId, kVKValueTypeObject, 0) ||
+                      dictionary->objectForKey(attributeId) == attribute;
   attribute->release();
   if (!stored) return nullptr;  // the dictionary could not grow
 

@@ -151,6 +151,11 @@ VKBinaryDictEntry *VKBinaryDict::findEntry(int32_t key, int64_t *position) const
     return nullptr;
   }
   const KeyIndexPair *index = pairs();
+  // Keys are often added in ascending order: one past the last goes at the end.
+  if (key > index[count_ - 1].key) {
+    if (position != nullptr) *position = count_;
+    return nullptr;
+  }
   int64_t low = 0;
   int64_t high = count_;
   while (high - low > kLinearScanLength) {

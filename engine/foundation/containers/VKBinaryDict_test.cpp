@@ -91,6 +91,10 @@ TEST(VKBinaryDict, ReplacingKeepsThePlaceAndReleasesThePreviousObject) {
   EXPECT_EQ(dict->objectForKey(5), second.get());
   EXPECT_EQ(dict->entryAtIndex(0)->typeCode, 4096);
   EXPECT_EQ(dict->entryAtIndex(0)->extra, 7);
+  // The highest key is replaced too, not added at the end a second time.
+  EXPECT_FALSE(dict->setObjectForKey(second.get(), 6, 0, 0));
+  EXPECT_EQ(storageOrder(*dict), (std::vector<int32_t>{5, 6}));
+  EXPECT_EQ(dict->objectForKey(6), second.get());
 
   EXPECT_FALSE(dict->setObjectForKey(nullptr, 9, 0, 0));
   EXPECT_EQ(dict->count(), 2);
