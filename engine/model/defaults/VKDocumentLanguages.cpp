@@ -1,5 +1,6 @@
 #include "engine/model/defaults/VKDocumentLanguages.h"
 
+#include <bitset>
 #include <new>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -38,10 +39,8 @@ VKRef<VKString> newString(const char *text) {
   return VKRef<VKString>::adopt(new (std::nothrow) VKString(text));
 }
 
-}  // namespace
-
-void VKAddDocumentLanguage(VKDocumentDataRec *rec, int32_t number) {
-  if (rec == nullptr || holdsLanguage(rec->languages, number)) return;
+// VKAddDocumentLanguage for a language the list is known not to hold.
+void addLanguage(VKDocumentDataRec *rec, int32_t number) {
   if (!makeList(&rec->languages) || !makeList(&rec->linguistics)) return;
 
   for (int index = 0; index < kVKLanguageCount; ++index) {
@@ -77,11 +76,35 @@ void VKAddDocumentLanguage(VKDocumentDataRec *rec, int32_t number) {
   }
 }
 
+}  // namespace
+
+void VKAddDocumentLanguage(VKDocumentDataRec *rec, int32_t number) {
+  if (rec == nullptr || holdsLanguage(rec->languages, number)) return;
+  addLanguage(rec, number);
+}
+
 void VKInitDocumentLanguages(VKDocumentDataRec *rec, int32_t number) {
   if (rec == nullptr || !makeList(&rec->languages) || !makeList(&rec->linguistics)) return;
+  // Which table rows' languages the list holds, found in one pass over it
+  // rather than one per row.
+  std::bitset<kVKLanguageCount> held;
+  for (int64_t item = 0; item < rec->languages->count(); ++item) {
+    const auto *language = dynamic_cast<const VKLanguage *>(rec->languages->objectAtIndex(item));
+    if (language == nullptr) continue;
+    for (int index = 0; index < kVKLanguageCount; ++index) {
+      if (VKLanguageTable[index].number == language->record.number) held.set(index);
+    }
+  }
   for (int index = 0; index < kVKLanguageCount; ++index) {
     const int32_t rowNumber = VKLanguageTable[index].number;
     const bool wanted = number == 0 ? !addedOnlyByNumber(rowNumber) : number == rowNumber;
-    if (wanted) VKAddDocumentLanguage(rec, rowNumber);
+    if (!wanted || held.test(index)) continue;
+    addLanguage(rec, rowNumber);
+    const auto *added = dynamic_cast<const VKLanguage *>(rec->languages->objectForKey(rowNumber));
+    if (added == nullptr || added->record.number != rowNumber) continue;
+    // Rows that share the number now count as held too.
+    for (int other = index; other < kVKLanguageCount; ++other) {
+      if (VKLanguageTable[other].number == rowNumber) held.set(other);
+    }
   }
 }

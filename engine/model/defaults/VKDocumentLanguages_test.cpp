@@ -26,6 +26,23 @@ TEST(VKInitDocumentLanguages, AddsAllButTheLanguagesAskedForByNumberOnly) {
   EXPECT_TRUE(language->record.Name->isEqualToCString("German%3a Austrian"));
 }
 
+TEST(VKInitDocumentLanguages, KeepsTheLanguagesTheListAlreadyHolds) {
+  DefaultsTestDocument document;
+  VKAddDocumentLanguage(document.rec, 63);
+  VKAddDocumentLanguage(document.rec, 117);  // asked for by number only
+  const VKObject *neutral = document.rec->languages->objectForKey(63);
+  const VKObject *austrian = document.rec->languages->objectForKey(117);
+  VKInitDocumentLanguages(document.rec, 0);
+  EXPECT_EQ(document.rec->languages->count(), 54);
+  EXPECT_EQ(document.rec->linguistics->count(), 54);
+  EXPECT_EQ(document.rec->languages->objectForKey(63), neutral);
+  EXPECT_EQ(document.rec->languages->objectForKey(117), austrian);
+  EXPECT_EQ(document.rec->languages->keyAtIndex(0), 63);
+  VKInitDocumentLanguages(document.rec, 117);
+  EXPECT_EQ(document.rec->languages->count(), 54);
+  EXPECT_EQ(document.rec->languages->objectForKey(117), austrian);
+}
+
 TEST(VKAddDocumentLanguage, NamesTheNoLanguageRowNeutralAndAddsOnce) {
   DefaultsTestDocument document;
   VKAddDocumentLanguage(document.rec, 63);
