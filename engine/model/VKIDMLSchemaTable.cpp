@@ -109,9 +109,15 @@ const VKIDMLSchemaEntry *VKIDMLSchemaKeyLookup::find(int32_t key) const {
 const VKIDMLSchemaEntry *VKIDMLSchemaEntryByName(const VKIDMLSchemaEntry *list, const char *name) {
   if (list == nullptr || name == nullptr) return nullptr;
   if (const int32_t kind = kindOfList(list); kind != 0) {
-    return findInOrder(
-        kind, VKIDMLSchemaNameOrder, VKIDMLSchemaNameOrderStarts,
-        [name](const VKIDMLSchemaEntry &entry) { return std::strcmp(entry.name, name); });
+    return findInOrder(kind, VKIDMLSchemaNameOrder, VKIDMLSchemaNameOrderStarts,
+                       [name](const VKIDMLSchemaEntry &entry) {
+                         // The first bytes settle most steps of the search without a call;
+                         // both orders compare bytes as unsigned, as strcmp does.
+                         const auto first = static_cast<unsigned char>(entry.name[0]);
+                         const auto wanted = static_cast<unsigned char>(name[0]);
+                         if (first != wanted) return first < wanted ? -1 : 1;
+                         return std::strcmp(entry.name, name);
+                       });
   }
   // A list that is not one of the table's: walk it.
   for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
