@@ -64,6 +64,9 @@ class VKString : public VKObject {
   // from the UTF-8 text and not kept when no UTF-16 copy is held, so that
   // strings read once (as a writer does) do not keep a second form.
   std::u16string uniString() const;
+  // True when uniString() is made from the UTF-8 text (no UTF-16 copy that
+  // the text was made from is held).
+  bool uniStringFollowsText() const { return !utf16_ || stale_; }
   // Copies the units up to the first 0 unit and a 0; destination holds them
   // all.
   void getUniChars(char16_t *destination, int64_t *count);

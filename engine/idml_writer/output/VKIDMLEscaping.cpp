@@ -6,31 +6,32 @@ namespace {
 
 constexpr char16_t kEscapeCharacter = 0x1B;
 
+bool unitNeedsEscaping(char16_t unit, uint32_t flags) {
+  switch (unit) {
+    case u'\t':
+    case u'\n':
+    case u'\r':
+    case kEscapeCharacter:
+    case u'"':
+    case u'\'':
+    case u'<':
+    case u'>':
+    case u'&':
+      return true;
+    case u' ':
+      return (flags & (kVKEscapeSpaceAsPercent20 | kVKEscapeSpaceAsPercent2520)) != 0;
+    case u'%':
+      return flags != 0 && !(flags & kVKEscapeKeepPercent);
+    case u':':
+      return !(flags & kVKEscapeKeepColon);
+    default:
+      return false;
+  }
+}
+
 bool needsEscaping(const std::u16string &text, uint32_t flags) {
   for (char16_t unit : text) {
-    switch (unit) {
-      case u'\t':
-      case u'\n':
-      case u'\r':
-      case kEscapeCharacter:
-      case u'"':
-      case u'\'':
-      case u'<':
-      case u'>':
-      case u'&':
-        return true;
-      case u' ':
-        if (flags & (kVKEscapeSpaceAsPercent20 | kVKEscapeSpaceAsPercent2520)) return true;
-        break;
-      case u'%':
-        if (flags != 0 && !(flags & kVKEscapeKeepPercent)) return true;
-        break;
-      case u':':
-        if (!(flags & kVKEscapeKeepColon)) return true;
-        break;
-      default:
-        break;
-    }
+    if (unitNeedsEscaping(unit, flags)) return true;
   }
   return false;
 }
@@ -168,6 +169,17 @@ std::string VKIDMLUniStrToUTF8(const std::u16string &text) {
 
 std::string VKEscapeIDMLString(VKString *string, uint32_t flags) {
   if (string == nullptr) return {};
+  // ASCII text that needs no escape is its own escaped form; its UTF-16 form,
+  // made from the same bytes, would give them back unchanged.
+  if (string->uniStringFollowsText()) {
+    const char *bytes = string->cString();
+    size_t length = 0;
+    while (bytes[length] != 0 && static_cast<unsigned char>(bytes[length]) < 0x80 &&
+           !unitNeedsEscaping(static_cast<char16_t>(bytes[length]), flags)) {
+      ++length;
+    }
+    if (bytes[length] == 0) return std::string(bytes, length);
+  }
   std::u16string text = VKStringToUniStr(string);
   VKEscapeIDMLText(&text, flags);
   return VKIDMLUniStrToUTF8(text);

@@ -106,6 +106,12 @@ TEST(VKEscapeIDMLString, KeepsWholeCharactersAndLongTexts) {
             "a\xF0\x9F\x98\x80"
             "bc");
 
+  // A text held as UTF-16 is escaped from its units even where its UTF-8
+  // form is plain ASCII (the string's UTF-8 leaves U+10FFFF out).
+  EXPECT_EQ(VKEscapeIDMLString(makeString(std::u16string(u"A\U0010FFFFB")).get(), kVKEscapeSet11),
+            "A\xF4\x8F\xBF\xBF"
+            "B");
+
   // The text ends at a zero unit, in a run of ASCII as after others.
   EXPECT_EQ(VKIDMLUniStrToUTF8(std::u16string(u"ab\0cd", 5)), "ab");
   EXPECT_EQ(VKIDMLUniStrToUTF8(std::u16string(u"\u00E9\0cd", 4)), "\xC3\xA9");
