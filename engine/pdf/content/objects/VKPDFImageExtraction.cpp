@@ -770,18 +770,7 @@ int32_t jpegFilterIndex(const VKPDFDecodeParameters &parameters) {
       parameters.predictor != 0)
     return -1;
   for (int32_t index = 0; index + 1 < count; ++index) {
-    switch (parameters.filterKinds[index]) {
-      case kVKPDFFilterFlate:
-      case kVKPDFFilterFlateRaw:
-      case kVKPDFFilterASCII85:
-      case kVKPDFFilterASCIIHex:
-      case kVKPDFFilterLZW:
-      case kVKPDFFilterLZWDetect:
-      case kVKPDFFilterRunLength:
-        break;
-      default:
-        return -1;
-    }
+    if (!VKPDFFilterUndoesByteEncoding(parameters.filterKinds[index])) return -1;
   }
   return count - 1;
 }

@@ -91,21 +91,9 @@ VKPDFKeptStreamKey VKPDFKeptStreamKeyOf(const VKPDFStream *stream, int64_t lengt
 
 bool VKPDFKeptStreamFiltersAllowed(const VKPDFStream *stream) {
   for (uint8_t kind : stream->parameters.filterKinds) {
-    switch (kind) {
-      case kVKPDFFilterNone:
-      case kVKPDFFilterFlate:
-      case kVKPDFFilterFlateRaw:
-      case kVKPDFFilterASCII85:
-      case kVKPDFFilterASCIIHex:
-      case kVKPDFFilterLZW:
-      case kVKPDFFilterLZWDetect:
-      case kVKPDFFilterRunLength:
-      case kVKPDFFilterZip:
-      case kVKPDFFilterZipRaw:
-        break;
-      default:
-        return false;
-    }
+    if (kind != kVKPDFFilterNone && kind != kVKPDFFilterZip && kind != kVKPDFFilterZipRaw &&
+        !VKPDFFilterUndoesByteEncoding(kind))
+      return false;
   }
   return true;
 }

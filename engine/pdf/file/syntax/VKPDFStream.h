@@ -36,6 +36,24 @@ enum VKPDFFilterKind : uint8_t {
   kVKPDFFilterZStandard = 14  // Illustrator data passed on undecoded
 };
 
+// Whether the filter only undoes a byte encoding (compression or a text
+// form) of the PDF's own, so that what it gives is the data as it was before
+// it was applied: Flate, LZW, ASCII85, ASCIIHex and RunLength.
+constexpr bool VKPDFFilterUndoesByteEncoding(uint8_t kind) {
+  switch (kind) {
+    case kVKPDFFilterFlate:
+    case kVKPDFFilterFlateRaw:
+    case kVKPDFFilterASCII85:
+    case kVKPDFFilterASCIIHex:
+    case kVKPDFFilterLZW:
+    case kVKPDFFilterLZWDetect:
+    case kVKPDFFilterRunLength:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Filters one stream can name; further names are dropped.
 constexpr int32_t kVKPDFMaxFilterKinds = 15;
 
