@@ -6,6 +6,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -172,7 +173,7 @@ class Writer {
 
 class Reader {
  public:
-  explicit Reader(const std::string &text) : text_(text) {}
+  explicit Reader(std::string_view text) : text_(text) {}
   bool bytes(void *data, size_t size) {
     if (failed_ || size > text_.size() - at_) return fail();
     std::memcpy(data, text_.data() + at_, size);
@@ -204,22 +205,30 @@ class Reader {
     failed_ = true;
     return false;
   }
-  const std::string &text_;
+  std::string_view text_;
   size_t at_ = 0;
   bool failed_ = false;
 };
 
-bool readWholeFile(const std::string &path, std::string *text) {
+// The file's bytes, in a buffer not cleared first: the read fills it.
+struct FileBytes {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;
+  std::string_view text() const { return {data.get(), size}; }
+};
+
+bool readWholeFile(const std::string &path, FileBytes *file) {
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return false;
   struct stat status {};
   bool ok = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
             static_cast<uint64_t>(status.st_size) <= kLargestFile;
   if (ok) {
-    text->resize(static_cast<size_t>(status.st_size));
+    file->size = static_cast<size_t>(status.st_size);
+    file->data.reset(new char[file->size > 0 ? file->size : 1]);
     size_t done = 0;
-    while (ok && done < text->size()) {
-      const ssize_t count = ::read(descriptor, text->data() + done, text->size() - done);
+    while (ok && done < file->size) {
+      const ssize_t count = ::read(descriptor, file->data.get() + done, file->size - done);
       if (count < 0 && errno == EINTR) continue;
       if (count <= 0) {
         ok = false;
@@ -278,7 +287,13 @@ struct StoredFontAnswers::State {
   // learned since: a run reads a few of the hundreds of answers the file
   // holds, so they are not each copied out at the start.
   std::unordered_map<std::string_view, std::string_view> answers;
-  std::unique_ptr<const std::string> fileText;
+  // The file's answers as they stand in it, in the order of their
+  // questions (the order the store writes them in), found by halving: a
+  // run that only asks builds no table of them. Taken into `answers` at the
+  // first answer learned; empty while `answers` holds them.
+  using Answer = std::pair<std::string_view, std::string_view>;
+  std::vector<Answer> orderedAnswers;
+  std::unique_ptr<const FileBytes> fileText;
   std::deque<std::pair<std::string, std::string>> learned;
   std::chrono::steady_clock::time_point checkedAt;
   bool dirty = false;
@@ -298,9 +313,9 @@ struct StoredFontAnswers::State {
   }
 
   void load() {
-    auto read = std::make_unique<std::string>();
+    auto read = std::make_unique<FileBytes>();
     if (!readWholeFile(path, read.get())) return;
-    const std::string &text = *read;
+    const std::string_view text = read->text();
     Reader reader(text);
     char magic[sizeof kMagic] = {};
     std::string environmentRead;
@@ -322,25 +337,59 @@ struct StoredFontAnswers::State {
     }
     uint32_t answerCount = 0;
     if (!reader.number(&answerCount) || answerCount > kMostAnswers) return;
-    std::unordered_map<std::string_view, std::string_view> answersRead;
+    std::vector<Answer> answersRead;
     answersRead.reserve(answerCount);
+    bool ordered = true;
     for (uint32_t index = 0; index < answerCount; ++index) {
       std::string_view question;
       std::string_view answer;
       if (!reader.string(&question) || !reader.string(&answer)) return;
-      answersRead[question] = answer;
+      ordered = ordered && (answersRead.empty() || answersRead.back().first < question);
+      answersRead.emplace_back(question, answer);
     }
     if (!reader.atEnd() || !stampHolds(stampRead)) return;
     stamp = std::move(stampRead);
     fileText = std::move(read);
-    answers = std::move(answersRead);
+    if (ordered) {
+      orderedAnswers = std::move(answersRead);
+    } else {
+      // A file in another order (or with a question twice, the last
+      // answer counting) is looked up through a table, and written again
+      // in order when the run ends.
+      answers.reserve(answersRead.size());
+      for (const auto &[question, answer] : answersRead) answers[question] = answer;
+      dirty = true;
+    }
     checkedAt = std::chrono::steady_clock::now();
   }
 
   void clearAnswers() {
     answers.clear();
+    orderedAnswers.clear();
     learned.clear();
     fileText.reset();
+  }
+
+  std::optional<std::string_view> stored(std::string_view question) const {
+    if (!orderedAnswers.empty()) {
+      const auto found = std::lower_bound(
+          orderedAnswers.begin(), orderedAnswers.end(), question,
+          [](const Answer &entry, std::string_view wanted) { return entry.first < wanted; });
+      if (found == orderedAnswers.end() || found->first != question) return std::nullopt;
+      return found->second;
+    }
+    const auto found = answers.find(question);
+    if (found == answers.end()) return std::nullopt;
+    return found->second;
+  }
+
+  // The file's answers into the table, before one is changed or added.
+  void takeIntoTable() {
+    if (orderedAnswers.empty()) return;
+    answers.reserve(orderedAnswers.size() + 16);
+    for (const auto &[question, answer] : orderedAnswers) answers.emplace(question, answer);
+    orderedAnswers.clear();
+    orderedAnswers.shrink_to_fit();
   }
 
   // False (and the answers dropped) once the stamp no longer holds.
@@ -357,7 +406,15 @@ struct StoredFontAnswers::State {
     return false;
   }
 
+  // The answers in the order of their questions, which lets the next run
+  // find them without a table.
   std::string serialized() const {
+    std::vector<Answer> inOrder(orderedAnswers);
+    if (inOrder.empty()) {
+      inOrder.assign(answers.begin(), answers.end());
+      std::sort(inOrder.begin(), inOrder.end(),
+                [](const Answer &a, const Answer &b) { return a.first < b.first; });
+    }
     Writer writer;
     writer.bytes(kMagic, sizeof kMagic);
     writer.string(environment);
@@ -371,8 +428,8 @@ struct StoredFontAnswers::State {
       writer.number(entry.modifiedSeconds);
       writer.number(entry.modifiedNanoseconds);
     }
-    writer.number(static_cast<uint32_t>(answers.size()));
-    for (const auto &[question, answer] : answers) {
+    writer.number(static_cast<uint32_t>(inOrder.size()));
+    for (const auto &[question, answer] : inOrder) {
       writer.string(question);
       writer.string(answer);
     }
@@ -414,9 +471,9 @@ std::optional<std::string> StoredFontAnswers::find(const std::string &question) 
   if (state_->path.empty()) return std::nullopt;
   state_->loadOnce();
   if (!state_->holds()) return std::nullopt;
-  const auto found = state_->answers.find(question);
-  if (found == state_->answers.end()) return std::nullopt;
-  return std::string(found->second);
+  const std::optional<std::string_view> answer = state_->stored(question);
+  if (!answer) return std::nullopt;
+  return std::string(*answer);
 }
 
 void StoredFontAnswers::record(const std::string &question, const std::string &answer) {
@@ -429,11 +486,10 @@ void StoredFontAnswers::record(const std::string &question, const std::string &a
     state_->checkedAt = std::chrono::steady_clock::now();
     state_->clearAnswers();
   }
-  const auto found = state_->answers.find(question);
-  if (found != state_->answers.end() && found->second == answer) return;
-  if (found == state_->answers.end() && state_->answers.size() >= kMostAnswers) {
-    state_->clearAnswers();
-  }
+  const std::optional<std::string_view> known = state_->stored(question);
+  if (known && *known == answer) return;
+  state_->takeIntoTable();
+  if (!known && state_->answers.size() >= kMostAnswers) state_->clearAnswers();
   const auto &[keptQuestion, keptAnswer] = state_->learned.emplace_back(question, answer);
   // emplace leaves an entry already there as it is: the old one goes first.
   state_->answers.erase(keptQuestion);

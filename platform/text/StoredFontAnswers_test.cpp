@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -103,6 +105,73 @@ TEST_F(StoredFontAnswersTest, ChangedAndKeptAnswersAreWrittenTogether) {
        at = whole.find("changed", at + 1))
     ++count;
   EXPECT_EQ(count, 1u);
+}
+
+// Many answers, whose questions share beginnings, hold bytes above 127 or
+// a zero, come back from the file, and questions near them find nothing.
+TEST_F(StoredFontAnswersTest, EveryStoredAnswerIsFoundAmongMany) {
+  std::vector<std::string> questions;
+  for (int index = 0; index < 300; ++index) {
+    std::string question = "P" + std::to_string(index * 7919 % 1000);
+    if (index % 3 == 0) question += std::string("\0\xE9", 2);
+    if (index % 5 == 0) question = "\xFF" + question;
+    questions.push_back(question);
+  }
+  StoredFontAnswers &first = reopened();
+  for (const std::string &question : questions) first.record(question, "=" + question);
+  ASSERT_TRUE(first.save());
+  StoredFontAnswers &next = reopened();
+  for (const std::string &question : questions) {
+    EXPECT_EQ(next.find(question), "=" + question) << question;
+    EXPECT_FALSE(next.find(question + "x")) << question;
+    EXPECT_FALSE(next.find(question.substr(0, question.size() - 1) + "\x01")) << question;
+  }
+  EXPECT_FALSE(next.find(""));
+  EXPECT_FALSE(next.find("\xFF\xFF"));
+  // An answer learned in a run that found stored ones joins them.
+  next.record("P", "new");
+  ASSERT_TRUE(next.save());
+  StoredFontAnswers &third = reopened();
+  EXPECT_EQ(third.find("P"), "new");
+  for (const std::string &question : questions) EXPECT_EQ(third.find(question), "=" + question);
+}
+
+// A file whose answers stand in another order, one question twice, is read
+// as a whole (the later answer counting) and written again in order.
+TEST_F(StoredFontAnswersTest, AnswersInAnotherOrderAreFoundAndPutInOrder) {
+  StoredFontAnswers &first = reopened();
+  first.record("b", "2");
+  first.record("c", "3");
+  first.record("a", "1");
+  ASSERT_TRUE(first.save());
+  const std::string whole = readFile(file_);
+  auto entry = [](const std::string &question, const std::string &answer) {
+    std::string bytes;
+    for (const std::string *text : {&question, &answer}) {
+      const auto size = static_cast<uint32_t>(text->size());
+      bytes.append(reinterpret_cast<const char *>(&size), sizeof size);
+      bytes += *text;
+    }
+    return bytes;
+  };
+  auto count = [](uint32_t number) {
+    return std::string(reinterpret_cast<const char *>(&number), sizeof number);
+  };
+  // The answers end the file, in the order of their questions.
+  const std::string inOrder = entry("a", "1") + entry("b", "2") + entry("c", "3");
+  ASSERT_GT(whole.size(), inOrder.size() + 4);
+  const std::string head = whole.substr(0, whole.size() - inOrder.size() - 4);
+  ASSERT_EQ(whole, head + count(3) + inOrder);
+
+  writeFile(file_, head + count(4) + entry("c", "3") + entry("a", "0") + entry("b", "2") +
+                       entry("a", "1"));
+  StoredFontAnswers &store = reopened();
+  EXPECT_EQ(store.find("a"), "1");
+  EXPECT_EQ(store.find("b"), "2");
+  EXPECT_EQ(store.find("c"), "3");
+  EXPECT_FALSE(store.find("d"));
+  ASSERT_TRUE(store.save());
+  EXPECT_EQ(readFile(file_), whole);
 }
 
 // Answers made under another environment, or before a configuration file
