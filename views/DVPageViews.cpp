@@ -391,22 +391,12 @@ void DVBoxView::drawRect(Canvas &canvas, const VKCGRect &dirty) {
       } else {
         canvas.setBlendMode(plusDarker ? CanvasBlendMode::plusDarker
                                        : CanvasBlendModeFromCode(info.blendMode));
-        // Drawn into pixels, the picture is read smaller, at twice the
-        // device pixels it covers or more, and cairo's own filter averages
-        // the rest: read any smaller, the reading's block averages and
-        // cairo's (which only interpolates under 4/3) add up to a softer
-        // picture than cairo's averaging of the whole image. Other targets
-        // take it whole.
-        constexpr double kReadBeyondDevice = 2;
+        // Drawn into pixels, the picture is read at about the device
+        // pixels it covers (surfaceForDevice); other targets take it whole.
         int32_t deviceWidth = 0, deviceHeight = 0;
-        const auto read = [](int32_t pixels) {
-          return static_cast<int32_t>(
-              std::min(std::ceil(pixels * kReadBeyondDevice), 2147483647.0));
-        };
-        cairo_surface_t *surface =
-            canvas.devicePixelsSpanned(rect, &deviceWidth, &deviceHeight)
-                ? image->surfaceAtLeast(read(deviceWidth), read(deviceHeight))
-                : nullptr;
+        cairo_surface_t *surface = canvas.devicePixelsSpanned(rect, &deviceWidth, &deviceHeight)
+                                       ? image->surfaceForDevice(deviceWidth, deviceHeight)
+                                       : nullptr;
         if (surface != nullptr) {
           canvas.drawSurface(surface, rect, opacity);
         } else if (const ardix::platform::BitmapImage *pixels = image->image()) {

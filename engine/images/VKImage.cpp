@@ -84,6 +84,7 @@ void VKImage::take(VKRef<VKData> data, std::function<VKRef<VKData>()> reload) {
     data_ = std::move(data);
     reload_ = std::move(reload);
     kept_ = true;
+    keptJPEG_ = kind == kVKImageKindJPEG;
     return;
   }
   VKDecodedImage decoded;
@@ -171,6 +172,19 @@ cairo_surface_t *VKImage::surfaceAtLeast(int32_t width, int32_t height) const {
   // their pixels.
   if (reload_) data_ = VKRef<VKData>();
   return surface_->surface();
+}
+
+cairo_surface_t *VKImage::surfaceForDevice(int32_t deviceWidth, int32_t deviceHeight) const {
+  if (deviceWidth < 1 || deviceHeight < 1) return nullptr;
+  const bool fromJPEG = jpeg_ || keptJPEG_;
+  if (fromJPEG && 2 * int64_t{deviceWidth} <= header_.pixelWidth &&
+      2 * int64_t{deviceHeight} <= header_.pixelHeight)
+    return surfaceAtLeast(deviceWidth, deviceHeight);
+  constexpr int64_t kReadBeyondDevice = 2;
+  const auto read = [](int32_t pixels) {
+    return static_cast<int32_t>(std::min<int64_t>(pixels * kReadBeyondDevice, 2147483647));
+  };
+  return surfaceAtLeast(read(deviceWidth), read(deviceHeight));
 }
 
 const ardix::platform::BitmapImage *VKImage::image() const {

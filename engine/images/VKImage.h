@@ -56,6 +56,15 @@ class VKImage : public VKObject {
   // drawing of about that size. Null otherwise, image() then being what is
   // drawn, and when the bytes do not decode.
   cairo_surface_t *surfaceAtLeast(int32_t width, int32_t height) const;
+  // For drawing into deviceWidth x deviceHeight device pixels: the surface
+  // of surfaceAtLeast at twice those sides or more, cairo's own filter
+  // averaging the rest (a reading's block averages and cairo's filter,
+  // which only interpolates under 4/3, would together soften the picture).
+  // A JPEG drawn at half its pixel size or less both ways is read instead
+  // at the DCT scale nearest the device pixels, since that scaling filters
+  // as well as cairo's averaging does: a quarter or less of the pixels
+  // decoded and no averaging pass over them.
+  cairo_surface_t *surfaceForDevice(int32_t deviceWidth, int32_t deviceHeight) const;
   // True when the bytes gave an image, or are kept to give one when asked.
   bool hasImage() const { return image_ || bilevel_ || (kept_ && !failed_); }
 
@@ -100,6 +109,8 @@ class VKImage : public VKObject {
   // The JPEG the kept image decodes from at DCT-scaled sizes; null when
   // none, or once a decode of it failed.
   mutable VKRef<VKData> jpeg_;
+  // True when the kept bytes themselves are a JPEG.
+  bool keptJPEG_ = false;
   // The kept bytes' header: their pixel size.
   VKImageHeader header_;
   std::optional<ardix::platform::BilevelImage> bilevel_;

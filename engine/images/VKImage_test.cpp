@@ -226,6 +226,53 @@ TEST(Image, KeptPicturesAreReadAtTheSizeDrawn) {
   EXPECT_NE(bilevel->bilevel(), nullptr);
 }
 
+// Drawn into device pixels, a picture is read at twice them or more; a JPEG
+// drawn at half its pixel size or less both ways at the DCT scale nearest
+// them, whether the JPEG is the kept bytes or kept beside the TIFF.
+TEST(Image, PicturesForDevicePixelsAreReadAtTheirSize) {
+  ardix::platform::BitmapImage source;
+  ASSERT_TRUE(ardix::platform::AllocateImage(&source, 64, 40));
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      uint8_t *pixel = source.row(y) + x * 4;
+      pixel[0] = static_cast<uint8_t>(x * 4);
+      pixel[2] = static_cast<uint8_t>(y * 6);
+      pixel[3] = 255;
+    }
+  std::vector<uint8_t> tiff, jpeg;
+  ASSERT_TRUE(ardix::platform::EncodeTIFF(source, false, std::nullopt, &tiff));
+  ASSERT_TRUE(ardix::platform::EncodeJPEG(source, 90, std::nullopt, &jpeg));
+  struct Case {
+    bool jpeg;
+    bool beside;  // the JPEG kept beside the TIFF it decodes to
+    int32_t device[2];
+    int32_t read[2];
+  };
+  const Case cases[] = {
+      {true, false, {16, 10}, {16, 10}},  // a quarter both ways: 2/8
+      {true, false, {30, 20}, {32, 20}},  // half both ways: 4/8
+      {true, true, {9, 5}, {16, 10}},     // 2/8 the smallest reaching 9 x 5
+      {true, true, {31, 20}, {32, 20}},
+      {true, false, {33, 20}, {64, 40}},   // over half one way: twice, whole
+      {true, true, {16, 21}, {32, 40}},    // twice, from the TIFF
+      {false, false, {16, 10}, {32, 20}},  // a TIFF is read at twice
+      {false, false, {8, 5}, {16, 10}},
+  };
+  for (const Case &test : cases) {
+    auto image = VKRef<VKImage>::adopt(
+        test.beside ? new VKImage([&tiff] { return dataOf(tiff); }, dataOf(jpeg), 64, 40, 3)
+                    : new VKImage(dataOf(test.jpeg ? jpeg : tiff)));
+    cairo_surface_t *surface = image->surfaceForDevice(test.device[0], test.device[1]);
+    ASSERT_NE(surface, nullptr) << test.device[0] << " x " << test.device[1];
+    EXPECT_EQ(
+        std::pair(cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)),
+        std::pair(test.read[0], test.read[1]))
+        << (test.jpeg ? "JPEG " : "TIFF ") << test.device[0] << " x " << test.device[1];
+  }
+  auto image = VKRef<VKImage>::adopt(new VKImage(dataOf(jpeg)));
+  EXPECT_EQ(image->surfaceForDevice(0, 10), nullptr);
+}
+
 // A picture with the JPEG its TIFF was decoded from is read from the JPEG
 // at sizes its DCT scaling reaches, without reading the TIFF; at its own
 // size, for image(), and where the JPEG does not match or decode, from the

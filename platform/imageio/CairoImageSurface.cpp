@@ -1,25 +1,55 @@
 #include "platform/imageio/CairoImageSurface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace ardix::platform {
+
+namespace {
+
+// The bytes R, G, B, A of memory read as one native word, and back: cairo's
+// ARGB32 word (alpha in the top byte) of the same four samples.
+constexpr bool kLittle = std::endian::native == std::endian::little;
+
+constexpr uint32_t RGBAWordAlpha(uint32_t word) { return kLittle ? word >> 24 : word & 0xFF; }
+
+constexpr uint32_t RGBAWordToARGB(uint32_t word) {
+  return kLittle ? (word & 0xFF00FF00u) | (word >> 16 & 0xFF) | (word & 0xFF) << 16
+                 : word >> 8 | word << 24;
+}
+
+constexpr uint32_t ARGBToRGBAWord(uint32_t pixel) {
+  return kLittle ? (pixel & 0xFF00FF00u) | (pixel >> 16 & 0xFF) | (pixel & 0xFF) << 16
+                 : pixel << 8 | pixel >> 24;
+}
+
+static_assert(RGBAWordToARGB(ARGBToRGBAWord(0x80112233u)) == 0x80112233u);
+
+}  // namespace
 
 CairoImageSurface::CairoImageSurface(const BitmapImage &image)
     // An image whose pixels do not match its size makes no surface.
     : CairoImageSurface(
           image.pixels.size() == static_cast<size_t>(image.width) * image.height * 4 ? image.width
                                                                                      : 0,
-          image.height, [&image](int32_t y, uint32_t *destination) {
-            const uint8_t *source = image.row(y);
+          image.height, [&image](int32_t y, uint32_t *__restrict destination) {
+            const uint8_t *__restrict row = image.row(y);
+            // Every pixel first as an opaque one, whose samples premultiply
+            // to themselves (a loop without branches); a row with any other
+            // alpha is walked again for those pixels.
+            uint32_t opaque = 255;
+            for (int32_t x = 0; x < image.width; ++x) {
+              uint32_t word = 0;
+              std::memcpy(&word, row + static_cast<size_t>(x) * 4, sizeof word);
+              opaque &= RGBAWordAlpha(word);
+              destination[x] = RGBAWordToARGB(word) | 0xFF000000u;
+            }
+            if (opaque == 255) return;
+            const uint8_t *source = row;
             for (int32_t x = 0; x < image.width; ++x, source += 4) {
               const uint32_t alpha = source[3];
-              // Opaque samples premultiply to themselves.
-              if (alpha == 255) {
-                destination[x] =
-                    0xFF000000u | uint32_t{source[0]} << 16 | uint32_t{source[1]} << 8 | source[2];
-                continue;
-              }
+              if (alpha == 255) continue;
               destination[x] = (alpha << 24) | (PremultiplySample(source[0], alpha) << 16) |
                                (PremultiplySample(source[1], alpha) << 8) |
                                PremultiplySample(source[2], alpha);
@@ -64,26 +94,30 @@ void CairoImageSurface::CopyRows(cairo_surface_t *surface, uint8_t *rows) {
     CopyRow(surface, y, rows + static_cast<int64_t>(y) * width * 4);
 }
 
-void CairoImageSurface::CopyRow(cairo_surface_t *surface, int32_t y, uint8_t *destination) {
+void CairoImageSurface::CopyRow(cairo_surface_t *surface, int32_t y,
+                                uint8_t *__restrict destination) {
   const int32_t width = cairo_image_surface_get_width(surface);
   const uint8_t *data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
-  const auto *source = reinterpret_cast<const uint32_t *>(data + static_cast<int64_t>(y) * stride);
-  for (int32_t x = 0; x < width; ++x, destination += 4) {
+  const auto *__restrict source =
+      reinterpret_cast<const uint32_t *>(data + static_cast<int64_t>(y) * stride);
+  // Every pixel first as an opaque one, already straight (a loop without
+  // branches); a row with any other alpha is walked again for those pixels.
+  uint32_t opaque = 255;
+  for (int32_t x = 0; x < width; ++x) {
+    const uint32_t pixel = source[x];
+    opaque &= pixel >> 24;
+    const uint32_t word = ARGBToRGBAWord(pixel);
+    std::memcpy(destination + static_cast<size_t>(x) * 4, &word, sizeof word);
+  }
+  if (opaque == 255) return;
+  for (int32_t x = 0; x < width; ++x) {
     const uint32_t pixel = source[x];
     const uint32_t alpha = pixel >> 24;
-    // Opaque samples are already straight.
-    if (alpha == 255) {
-      destination[0] = static_cast<uint8_t>(pixel >> 16);
-      destination[1] = static_cast<uint8_t>(pixel >> 8);
-      destination[2] = static_cast<uint8_t>(pixel);
-      destination[3] = 255;
-      continue;
-    }
-    for (int c = 0; c < 3; ++c) {
-      destination[c] = StraightenSample((pixel >> (16 - 8 * c)) & 0xFF, alpha);
-    }
-    destination[3] = static_cast<uint8_t>(alpha);
+    if (alpha == 255) continue;
+    uint8_t *straight = destination + static_cast<size_t>(x) * 4;
+    for (int c = 0; c < 3; ++c)
+      straight[c] = StraightenSample((pixel >> (16 - 8 * c)) & 0xFF, alpha);
   }
 }
 
@@ -93,10 +127,13 @@ bool CairoImageSurface::IsOpaque(cairo_surface_t *surface) {
   const int32_t height = cairo_image_surface_get_height(surface);
   const uint8_t *data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
+  // A row's alphas are gathered whole (a loop without branches) and tested
+  // once for the row.
   for (int32_t y = 0; y < height; ++y) {
     const auto *row = reinterpret_cast<const uint32_t *>(data + static_cast<int64_t>(y) * stride);
-    for (int32_t x = 0; x < width; ++x)
-      if ((row[x] >> 24) != 255) return false;
+    uint32_t opaque = 255;
+    for (int32_t x = 0; x < width; ++x) opaque &= row[x] >> 24;
+    if (opaque != 255) return false;
   }
   return true;
 }

@@ -156,7 +156,8 @@ constexpr J_COLOR_SPACE kSurfaceColorSpace =
     std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 
 // Reads the header and starts the decompression of one- or three-component
-// data into cairo's word order, at the scale DecodeJPEGAtLeast takes.
+// data into cairo's word order, four-component data as CMYK, at the scale
+// DecodeJPEGAtLeast takes.
 bool StartSurfaceDecompression(SurfaceDecompression *decompression, const uint8_t *bytes,
                                size_t length, int32_t minWidth, int32_t minHeight) {
   jpeg_decompress_struct &info = decompression->info;
@@ -166,10 +167,10 @@ bool StartSurfaceDecompression(SurfaceDecompression *decompression, const uint8_
   decompression->created = true;
   jpeg_mem_src(&info, bytes, static_cast<unsigned long>(length));
   jpeg_read_header(&info, TRUE);
-  if ((info.num_components != 1 && info.num_components != 3) ||
+  if ((info.num_components != 1 && info.num_components != 3 && info.num_components != 4) ||
       !ImageSizeFits(info.image_width, info.image_height, 4))
     return false;
-  info.out_color_space = kSurfaceColorSpace;
+  info.out_color_space = info.num_components == 4 ? JCS_CMYK : kSurfaceColorSpace;
   if (minWidth > 0 && minHeight > 0 &&
       (static_cast<JDIMENSION>(minWidth) < info.image_width ||
        static_cast<JDIMENSION>(minHeight) < info.image_height))
@@ -189,6 +190,31 @@ bool ReadSurfaceRows(SurfaceDecompression *decompression, uint8_t *data, int str
   return true;
 }
 
+// CMYK rows, each read into samples (output_width x 4 bytes) and made
+// opaque words of the colours StoreRow gives.
+bool ReadCMYKSurfaceRows(SurfaceDecompression *decompression, uint8_t *data, int stride,
+                         uint8_t *samples) {
+  jpeg_decompress_struct &info = decompression->info;
+  if (setjmp(decompression->error.jump) != 0) return false;
+  const uint32_t flip = info.saw_Adobe_marker ? 0 : 255;
+  while (info.output_scanline < info.output_height) {
+    auto *target =
+        reinterpret_cast<uint32_t *>(data + static_cast<ptrdiff_t>(info.output_scanline) * stride);
+    JSAMPROW rows[1] = {samples};
+    jpeg_read_scanlines(&info, rows, 1);
+    const uint8_t *cmyk = samples;
+    for (JDIMENSION x = 0; x < info.output_width; ++x, cmyk += 4) {
+      const uint32_t k = cmyk[3] ^ flip;
+      const uint32_t red = (cmyk[0] ^ flip) * k / 255;
+      const uint32_t green = (cmyk[1] ^ flip) * k / 255;
+      const uint32_t blue = (cmyk[2] ^ flip) * k / 255;
+      target[x] = 0xFF000000u | red << 16 | green << 8 | blue;
+    }
+  }
+  jpeg_finish_decompress(&info);
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<CairoImageSurface> DecodeJPEGSurfaceAtLeast(const uint8_t *bytes, size_t length,
@@ -203,8 +229,15 @@ std::unique_ptr<CairoImageSurface> DecodeJPEGSurfaceAtLeast(const uint8_t *bytes
                                                      [](int32_t, uint32_t *) {});
   cairo_surface_t *made = surface->surface();
   if (made == nullptr) return nullptr;
-  if (!ReadSurfaceRows(&decompression, cairo_image_surface_get_data(made),
-                       cairo_image_surface_get_stride(made)))
+  // CMYK goes through a row of its samples, converted into the surface's
+  // words as it is read; no RGBA image of the picture is made.
+  std::vector<uint8_t> samples;
+  if (info.out_color_space == JCS_CMYK) samples.resize(static_cast<size_t>(info.output_width) * 4);
+  if (!(samples.empty()
+            ? ReadSurfaceRows(&decompression, cairo_image_surface_get_data(made),
+                              cairo_image_surface_get_stride(made))
+            : ReadCMYKSurfaceRows(&decompression, cairo_image_surface_get_data(made),
+                                  cairo_image_surface_get_stride(made), samples.data())))
     return nullptr;
   cairo_surface_mark_dirty(made);
   return surface;

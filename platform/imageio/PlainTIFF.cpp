@@ -408,6 +408,28 @@ void PlainTIFFRowRGBA(const PlainTIFF &tiff, int32_t y, uint8_t *destination) {
 }
 
 void PlainTIFFRowPremultiplied(const PlainTIFF &tiff, int32_t y, uint32_t *destination) {
+  // Opaque 8-bit RGB, most files: each word from four bytes read at once
+  // (the fourth dropped), all but the last pixel, whose fourth byte may lie
+  // past the samples, as PlainTIFFRowRGBA does.
+  if (tiff.kind == PlainTIFF::Kind::RGB && tiff.alpha == PlainTIFF::Alpha::None &&
+      tiff.bitsPerSample == 8 && tiff.width > 0) {
+    const uint8_t *__restrict source = tiff.samples + static_cast<size_t>(y) * tiff.rowBytes;
+    uint32_t *__restrict target = destination;
+    const auto word = [](uint32_t red, uint32_t green, uint32_t blue) {
+      return 0xFF000000u | red << 16 | green << 8 | blue;
+    };
+    const int32_t last = tiff.width - 1;
+    for (int32_t x = 0; x < last; ++x) {
+      uint32_t samples = 0;
+      std::memcpy(&samples, source + static_cast<size_t>(x) * 3, sizeof samples);
+      target[x] = std::endian::native == std::endian::little
+                      ? word(samples & 0xFF, samples >> 8 & 0xFF, samples >> 16 & 0xFF)
+                      : word(samples >> 24, samples >> 16 & 0xFF, samples >> 8 & 0xFF);
+    }
+    const uint8_t *pixel = source + static_cast<size_t>(last) * 3;
+    target[last] = word(pixel[0], pixel[1], pixel[2]);
+    return;
+  }
   ForEachPixel(
       tiff, y,
       [destination](int32_t x, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {

@@ -156,8 +156,8 @@ std::vector<uint8_t> MadeJPEGFile(int components, int32_t width, int32_t height)
 }
 
 // Decoded straight into a surface, a JPEG gives the pixels of the image
-// DecodeJPEGAtLeast makes at every scale, also from data cut short; data of
-// four components, and data libjpeg refuses, give no surface.
+// DecodeJPEGAtLeast makes at every scale, also from data cut short and from
+// CMYK data; data libjpeg refuses gives no surface.
 TEST(ReducedImage, JPEGDecodesIntoASurfaceAsIntoAnImage) {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> sources;
   std::vector<uint8_t> rgb;
@@ -189,18 +189,24 @@ TEST(ReducedImage, JPEGDecodesIntoASurfaceAsIntoAnImage) {
       EXPECT_EQ(made.pixels, CairoImageSurface::ToImage(expected.surface()).pixels);
     }
   }
-  const std::vector<uint8_t> cmyk = MadeJPEGFile(4, 40, 20);
-  BitmapImage cmykImage;
-  EXPECT_TRUE(DecodeJPEGAtLeast(cmyk.data(), cmyk.size(), 0, 0, &cmykImage));
-  EXPECT_FALSE(DecodeJPEGSurfaceAtLeast(cmyk.data(), cmyk.size(), 0, 0));
   EXPECT_FALSE(DecodeJPEGSurfaceAtLeast(rgb.data(), 20, 10, 10));
-  // The image decoder's surfaces take the same road, and CMYK data the
-  // image's.
-  const std::unique_ptr<CairoImageSurface> cmykSurface =
-      DecodeImageSurfaceAtLeast(cmyk.data(), cmyk.size(), 0, 0);
-  ASSERT_TRUE(cmykSurface);
-  EXPECT_EQ(CairoImageSurface::ToImage(cmykSurface->surface()).pixels,
-            CairoImageSurface::ToImage(CairoImageSurface(cmykImage).surface()).pixels);
+  // CMYK data goes into the surface as its colours, whole and reduced, and
+  // the image decoder's surfaces take the same road.
+  const std::vector<uint8_t> cmyk = MadeJPEGFile(4, 40, 20);
+  for (const auto &size : {std::pair(0, 0), std::pair(9, 5)}) {
+    SCOPED_TRACE("cmyk at " + std::to_string(size.first));
+    BitmapImage cmykImage;
+    ASSERT_TRUE(DecodeJPEGAtLeast(cmyk.data(), cmyk.size(), size.first, size.second, &cmykImage));
+    const BitmapImage expected = CairoImageSurface::ToImage(CairoImageSurface(cmykImage).surface());
+    for (const auto &cmykSurface :
+         {DecodeJPEGSurfaceAtLeast(cmyk.data(), cmyk.size(), size.first, size.second),
+          DecodeImageSurfaceAtLeast(cmyk.data(), cmyk.size(), size.first, size.second)}) {
+      ASSERT_TRUE(cmykSurface && cmykSurface->surface());
+      const BitmapImage made = CairoImageSurface::ToImage(cmykSurface->surface());
+      EXPECT_EQ(std::pair(made.width, made.height), std::pair(cmykImage.width, cmykImage.height));
+      EXPECT_EQ(made.pixels, expected.pixels);
+    }
+  }
 }
 
 TEST(ReducedImage, PlainTIFFAveragesItsOwnRowsAndOtherDataDecodesWhole) {

@@ -260,13 +260,19 @@ bool DecodeTIFFFile(const uint8_t *bytes, size_t length, BitmapImage *image, boo
 
 bool DecodeBilevelTIFF(const uint8_t *bytes, size_t length, BilevelImage *image) {
   if (bytes == nullptr || image == nullptr) return false;
+  // Every picture drawn asks this first: a plain file of other samples is
+  // told apart by its tags alone, without opening it through libtiff.
+  PlainTIFF plain;
+  if (ReadPlainTIFF(bytes, length, &plain) &&
+      (plain.bitsPerSample != 1 || plain.alpha != PlainTIFF::Alpha::None ||
+       (plain.kind != PlainTIFF::Kind::Gray && plain.kind != PlainTIFF::Kind::InvertedGray)))
+    return false;
   MemoryFile file{bytes, nullptr, length, 0};
   auto tiff = OpenMemoryFile(&file, "rm");
   if (!tiff) return false;
   BilevelImage made;
   made.horizontalResolution = ResolutionInInches(tiff.get(), TIFFTAG_XRESOLUTION);
   made.verticalResolution = ResolutionInInches(tiff.get(), TIFFTAG_YRESOLUTION);
-  PlainTIFF plain;
   if (ReadPlainOfSize(tiff.get(), bytes, length, &plain)) {
     if (plain.bitsPerSample != 1 || plain.alpha != PlainTIFF::Alpha::None ||
         (plain.kind != PlainTIFF::Kind::Gray && plain.kind != PlainTIFF::Kind::InvertedGray))

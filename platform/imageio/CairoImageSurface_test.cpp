@@ -1,0 +1,70 @@
+#include "platform/imageio/CairoImageSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace ardix::platform {
+namespace {
+
+// Straight RGBA into cairo's premultiplied words and back, pixel by pixel
+// as the conversions are defined: opaque rows, rows with one pixel of
+// another alpha among opaque ones (at either end and inside), and rows of
+// transparent and partly covered pixels only.
+TEST(CairoImageSurface, ConvertsEachPixelAsItsAlphaAsks) {
+  constexpr int32_t kWidth = 37;  // not a multiple of any vector width
+  const uint8_t alphas[] = {255, 0, 1, 128, 254};
+  BitmapImage image;
+  ASSERT_TRUE(AllocateImage(&image, kWidth, 6));
+  for (int32_t y = 0; y < image.height; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) {
+      uint8_t *pixel = image.row(y) + static_cast<size_t>(x) * 4;
+      pixel[0] = static_cast<uint8_t>(x * 7 + y);
+      pixel[1] = static_cast<uint8_t>(255 - x * 5);
+      pixel[2] = static_cast<uint8_t>(x * 3 + 40 * y);
+      uint8_t alpha = 255;
+      if (y == 1 && (x == 0 || x == kWidth - 1 || x == 17)) alpha = 128;
+      if (y == 2) alpha = alphas[x % 5];
+      if (y == 3) alpha = alphas[1 + x % 4];
+      if (y == 4 && x == 31) alpha = 0;
+      pixel[3] = alpha;
+    }
+  const CairoImageSurface surface(image);
+  ASSERT_NE(surface.surface(), nullptr);
+  cairo_surface_flush(surface.surface());
+  const uint8_t *data = cairo_image_surface_get_data(surface.surface());
+  const int stride = cairo_image_surface_get_stride(surface.surface());
+  for (int32_t y = 0; y < image.height; ++y) {
+    std::vector<uint8_t> back(static_cast<size_t>(kWidth) * 4);
+    CairoImageSurface::CopyRow(surface.surface(), y, back.data());
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const uint8_t *pixel = image.row(y) + static_cast<size_t>(x) * 4;
+      const uint32_t alpha = pixel[3];
+      uint32_t word = 0;
+      std::memcpy(&word, data + static_cast<ptrdiff_t>(y) * stride + x * 4, sizeof word);
+      const uint32_t expected = alpha << 24 | PremultiplySample(pixel[0], alpha) << 16 |
+                                PremultiplySample(pixel[1], alpha) << 8 |
+                                PremultiplySample(pixel[2], alpha);
+      ASSERT_EQ(word, expected) << x << ", " << y;
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t premultiplied = expected >> (16 - 8 * c) & 0xFF;
+        ASSERT_EQ(back[x * 4 + c], alpha == 255 ? pixel[c] : StraightenSample(premultiplied, alpha))
+            << x << ", " << y << " sample " << c;
+      }
+      ASSERT_EQ(back[x * 4 + 3], alpha) << x << ", " << y;
+    }
+  }
+  EXPECT_FALSE(CairoImageSurface::IsOpaque(surface.surface()));
+  // Opaque once the rows with other alphas are left out; the last pixel
+  // alone not opaque is found.
+  BitmapImage opaque;
+  ASSERT_TRUE(AllocateImage(&opaque, kWidth, 3));
+  for (size_t at = 3; at < opaque.pixels.size(); at += 4) opaque.pixels[at] = 255;
+  EXPECT_TRUE(CairoImageSurface::IsOpaque(CairoImageSurface(opaque).surface()));
+  opaque.pixels.back() = 254;
+  EXPECT_FALSE(CairoImageSurface::IsOpaque(CairoImageSurface(opaque).surface()));
+}
+
+}  // namespace
+}  // namespace ardix::platform
