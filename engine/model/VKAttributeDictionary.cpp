@@ -1,5 +1,6 @@
 #include "engine/model/VKAttributeDictionary.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/foundation/geometry/VKTolerance.h"
@@ -433,13 +434,17 @@ namespace {
 
 // Stores a new attribute for entry under its id, replacing one stored there
 // before, and sets its value; null when the dictionary could not grow. The
-// dictionary's entry takes the new attribute's only reference.
+// attribute is made, or is the one given (a new one, whose reference this
+// takes). The dictionary's entry takes the attribute's only reference.
 VKAttributeValue *storeAttribute(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entry,
-                                 const void *value) {
+                                 const void *value, VKAttribute *made) {
   const int32_t attributeId = attributeIdForKey(entry->key);
   VKBinaryDictEntry *slot = dictionary->entryForKeyCreating(attributeId, nullptr);
-  if (slot == nullptr) return nullptr;  // the dictionary could not grow
-  auto *attribute = new VKAttribute();
+  if (slot == nullptr) {  // the dictionary could not grow
+    VKReleaseAndNull(&made);
+    return nullptr;
+  }
+  VKAttribute *attribute = made != nullptr ? made : new VKAttribute();
   attribute->attributeValue.attributeId = attributeId;
   VKObject *previous = slot->object;
   slot->object = attribute;
@@ -451,12 +456,15 @@ VKAttributeValue *storeAttribute(VKBinaryDict *dictionary, const VKIDMLSchemaEnt
   return &attribute->attributeValue;
 }
 
+// Settings stored with their attributes made in one block at a time.
+constexpr int64_t kSettingsTogether = 64;
+
 }  // namespace
 
 VKAttributeValue *VKSetAttributeForEntry(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entry,
                                          const void *value) {
   if (dictionary == nullptr || entry == nullptr) return nullptr;
-  return storeAttribute(dictionary, entry, value);
+  return storeAttribute(dictionary, entry, value, nullptr);
 }
 
 int64_t VKSetAttributesForEntries(VKBinaryDict *dictionary, const VKAttributeSetting *settings,
@@ -467,10 +475,23 @@ int64_t VKSetAttributesForEntries(VKBinaryDict *dictionary, const VKAttributeSet
   int64_t room = 0;
   if (!__builtin_add_overflow(dictionary->count(), count, &room)) dictionary->reserve(room);
   int64_t stored = 0;
-  for (int64_t index = 0; index < count; ++index) {
-    const VKAttributeSetting &setting = settings[index];
-    if (setting.entry != nullptr && storeAttribute(dictionary, setting.entry, setting.value))
-      ++stored;
+  for (int64_t first = 0; first < count; first += kSettingsTogether) {
+    const int64_t end = std::min(count, first + kSettingsTogether);
+    int64_t needed = 0;
+    for (int64_t index = first; index < end; ++index) {
+      if (settings[index].entry != nullptr) ++needed;
+    }
+    // The attributes of a dictionary's settings are made in one block;
+    // should it not be had, each is made alone.
+    VKAttribute *made[kSettingsTogether] = {};
+    if (needed < 2 || !VKAttribute::makeTogether(needed, made)) needed = 0;
+    int64_t next = 0;
+    for (int64_t index = first; index < end; ++index) {
+      const VKAttributeSetting &setting = settings[index];
+      if (setting.entry == nullptr) continue;
+      VKAttribute *attribute = next < needed ? made[next++] : nullptr;
+      if (storeAttribute(dictionary, setting.entry, setting.value, attribute) != nullptr) ++stored;
+    }
   }
   return stored;
 }

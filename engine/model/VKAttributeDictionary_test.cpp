@@ -397,6 +397,32 @@ TEST_F(AttributeDictionary, OwningASharedDictionaryCopiesItExactly) {
   dictionary_ = new VKBinaryDict();
 }
 
+TEST(AttributesMadeTogether, EachLivesAndGoesOnItsOwn) {
+  EXPECT_FALSE(VKAttribute::makeTogether(0, nullptr));
+  VKAttribute *made[3] = {};
+  ASSERT_TRUE(VKAttribute::makeTogether(3, made));
+  for (VKAttribute *attribute : made) {
+    EXPECT_EQ(attribute->retainCount(), 1);
+    EXPECT_EQ(attribute->attributeValue.type, kVKAttributeTypeNone);
+    EXPECT_EQ(attribute->attributeValue.value.bits, 0u);
+    EXPECT_EQ(VKAttributeCast(static_cast<VKObject *>(attribute)), attribute);
+  }
+  // An owned string goes with its attribute; the block stays while any of
+  // its attributes does (the sanitizers see a use after it went, or a leak).
+  auto text = VKRef<VKString>::retain(new VKString("Kept"));
+  text->release();
+  made[1]->attributeValue.type = kVKAttributeTypeString;
+  made[1]->attributeValue.value.object = text->retain();
+  VKRef<VKAttribute> last = VKRef<VKAttribute>::retain(made[2]);
+  made[2]->release();
+  made[1]->release();
+  EXPECT_EQ(text->retainCount(), 1);
+  made[0]->attributeValue.value.int32 = 7;
+  made[0]->release();
+  last->attributeValue.value.int32 = 9;
+  EXPECT_EQ(last->attributeValue.value.int32, 9);
+}
+
 // Everything a reader of a dictionary can see of its attributes: the
 // entries in storage order, what each key finds, and every value (strings by
 // text and tag).
