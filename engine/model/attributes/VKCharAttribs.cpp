@@ -123,10 +123,11 @@ const Conversion *conversionAt(int32_t index, bool forStyle) {
   return VKConversionAt(byIndex[forStyle ? 0 : 1], index);
 }
 
-// One written attribute of a list: its conversion and the entry its name
-// finds in the list, under which the value is stored.
+// One written attribute of a list: its conversion (a copy, read with the
+// entry in one place) and the entry its name finds in the list, under which
+// the value is stored.
 struct PlannedConversion {
-  const Conversion *conversion;
+  Conversion conversion;
   const VKIDMLSchemaEntry *target;
 };
 
@@ -142,7 +143,7 @@ std::vector<PlannedConversion> planConversions(int32_t kind) {
   for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
     const Conversion *conversion = conversionAt(entry->index, forStyle);
     if (conversion != nullptr)
-      plan.push_back({conversion, VKIDMLSchemaEntryByName(list, entry->name)});
+      plan.push_back({*conversion, VKIDMLSchemaEntryByName(list, entry->name)});
   }
   return plan;
 }
@@ -198,7 +199,7 @@ void writeCharacterAttributes(const VKCharAttribs *base, const VKCharAttribs *re
       VKSetAttributesForEntries(*dictionary, settings.data(), count);
       count = 0;
     }
-    const void *value = convertedValue(*planned.conversion, base, record, forStyle, &styleName);
+    const void *value = convertedValue(planned.conversion, base, record, forStyle, &styleName);
     if (value != nullptr) settings[static_cast<size_t>(count++)] = {planned.target, value};
   }
   VKSetAttributesForEntries(*dictionary, settings.data(), count);
