@@ -6,6 +6,7 @@
 // creator releases its own reference after storing one.
 
 #include <cstdint>
+#include <new>
 #include <typeinfo>
 
 #include "engine/foundation/containers/VKObject.h"
@@ -45,9 +46,26 @@ struct VKAttributeValue {
 
 // Final: VKAttributeCast relies on there being no subclass.
 class VKAttribute final : public VKObject {
+  struct Block;
+  // 0 for an attribute made alone, else its place in its block plus 1.
+  // Declared first, it fills the header's last four bytes, so the attribute
+  // is no larger.
+  int32_t blockSlot_ = 0;
+
  public:
   // Every byte of the value part starts at 0.
-  VKAttribute();
+  VKAttribute() noexcept;
+
+  // Makes count attributes, each as the constructor makes it, in one block
+  // of memory, for a dictionary that stores them together (a document holds
+  // one per run and item, each with a few attributes). Each is retained and
+  // released on its own like any other; the block is given back with the
+  // last of them. False, with nothing made, when the block cannot be had.
+  static bool makeTogether(int64_t count, VKAttribute **made);
+
+  // Destroys the attribute and gives back its memory, or its share of the
+  // block it was made in.
+  static void operator delete(VKAttribute *attribute, std::destroying_delete_t);
 
   VKAttributeValue attributeValue;
 

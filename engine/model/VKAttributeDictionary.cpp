@@ -1,5 +1,6 @@
 #include "engine/model/VKAttributeDictionary.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/foundation/geometry/VKTolerance.h"
@@ -46,7 +47,20 @@ constexpr GenericKeyId kGenericKeyIds[] = {
     {1920496, 113035},
 };
 
+// The generic keys stand together: a key outside their range (nearly every
+// one) needs no walk of the table.
+constexpr int32_t genericKeyBound(bool last) {
+  int32_t bound = kGenericKeyIds[0].genericKey;
+  for (const GenericKeyId &generic : kGenericKeyIds) {
+    if (last ? generic.genericKey > bound : generic.genericKey < bound) bound = generic.genericKey;
+  }
+  return bound;
+}
+constexpr int32_t kFirstGenericKey = genericKeyBound(false);
+constexpr int32_t kLastGenericKey = genericKeyBound(true);
+
 int32_t attributeIdForKey(int32_t key) {
+  if (key < kFirstGenericKey || key > kLastGenericKey) return key;
   for (const GenericKeyId &generic : kGenericKeyIds) {
     if (generic.genericKey == key) return generic.attributeId;
   }
@@ -416,19 +430,68 @@ VKAttributeValue *VKSetAttributeByName(VKBinaryDict *dictionary, const VKIDMLSch
   return VKSetAttributeForEntry(dictionary, VKIDMLSchemaEntryByName(element, name), value);
 }
 
-VKAttributeValue *VKSetAttributeForEntry(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entry,
-                                         const void *value) {
-  if (dictionary == nullptr || entry == nullptr) return nullptr;
+namespace {
+
+// Stores a new attribute for entry under its id, replacing one stored there
+// before, and sets its value; null when the dictionary could not grow. The
+// attribute is made, or is the one given (a new one, whose reference this
+// takes). The dictionary's entry takes the attribute's only reference.
+VKAttributeValue *storeAttribute(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entry,
+                                 const void *value, VKAttribute *made) {
   const int32_t attributeId = attributeIdForKey(entry->key);
-  auto *attribute = new VKAttribute();
+  VKBinaryDictEntry *slot = dictionary->entryForKeyCreating(attributeId, nullptr);
+  if (slot == nullptr) {  // the dictionary could not grow
+    VKReleaseAndNull(&made);
+    return nullptr;
+  }
+  VKAttribute *attribute = made != nullptr ? made : new VKAttribute();
   attribute->attributeValue.attributeId = attributeId;
-  // A new entry holds the attribute; otherwise it replaced an old value or
-  // the dictionary could not grow, which only a look-up tells apart.
-  const bool stored = dictionary->setObjectForKey(attribute, attributeId, kVKValueTypeObject, 0) ||
-                      dictionary->objectForKey(attributeId) == attribute;
-  attribute->release();
-  if (!stored) return nullptr;  // the dictionary could not grow
+  VKObject *previous = slot->object;
+  slot->object = attribute;
+  slot->extra = 0;
+  slot->typeCode = kVKValueTypeObject;
+  VKReleaseAndNull(&previous);
 
   storeValue(&attribute->attributeValue, entry->valueType, value);
   return &attribute->attributeValue;
+}
+
+// Settings stored with their attributes made in one block at a time.
+constexpr int64_t kSettingsTogether = 64;
+
+}  // namespace
+
+VKAttributeValue *VKSetAttributeForEntry(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entry,
+                                         const void *value) {
+  if (dictionary == nullptr || entry == nullptr) return nullptr;
+  return storeAttribute(dictionary, entry, value, nullptr);
+}
+
+int64_t VKSetAttributesForEntries(VKBinaryDict *dictionary, const VKAttributeSetting *settings,
+                                  int64_t count) {
+  if (dictionary == nullptr || settings == nullptr || count <= 0) return 0;
+  // Room for every setting at once; should that not be had, each store
+  // still grows the dictionary as far as it can.
+  int64_t room = 0;
+  if (!__builtin_add_overflow(dictionary->count(), count, &room)) dictionary->reserve(room);
+  int64_t stored = 0;
+  for (int64_t first = 0; first < count; first += kSettingsTogether) {
+    const int64_t end = std::min(count, first + kSettingsTogether);
+    int64_t needed = 0;
+    for (int64_t index = first; index < end; ++index) {
+      if (settings[index].entry != nullptr) ++needed;
+    }
+    // The attributes of a dictionary's settings are made in one block;
+    // should it not be had, each is made alone.
+    VKAttribute *made[kSettingsTogether] = {};
+    if (needed < 2 || !VKAttribute::makeTogether(needed, made)) needed = 0;
+    int64_t next = 0;
+    for (int64_t index = first; index < end; ++index) {
+      const VKAttributeSetting &setting = settings[index];
+      if (setting.entry == nullptr) continue;
+      VKAttribute *attribute = next < needed ? made[next++] : nullptr;
+      if (storeAttribute(dictionary, setting.entry, setting.value, attribute) != nullptr) ++stored;
+    }
+  }
+  return stored;
 }

@@ -64,3 +64,19 @@ VKAttributeValue *VKSetAttributeByName(VKBinaryDict *dictionary, const VKIDMLSch
 // name), for a caller walking an element's list: no lookup by name.
 VKAttributeValue *VKSetAttributeForEntry(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entry,
                                          const void *value);
+
+// One attribute for VKSetAttributesForEntries: an entry (null for none) and
+// a pointer to its value, as VKSetAttributeForEntry takes them.
+struct VKAttributeSetting {
+  const VKIDMLSchemaEntry *entry;
+  const void *value;
+};
+
+// Stores the settings in turn, leaving the dictionary as one
+// VKSetAttributeForEntry call per setting would (same entries, order and
+// values; a later setting of an id replaces the earlier one's value where it
+// stands; a null entry stores nothing), but makes the room for all of them
+// at once: the writers make one dictionary per run and item. Returns how many
+// settings were stored.
+int64_t VKSetAttributesForEntries(VKBinaryDict *dictionary, const VKAttributeSetting *settings,
+                                  int64_t count);

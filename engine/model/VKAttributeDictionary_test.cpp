@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDashes.h"
@@ -394,6 +395,151 @@ TEST_F(AttributeDictionary, OwningASharedDictionaryCopiesItExactly) {
   EXPECT_EQ(VKOwnAttributes(&none), nullptr);
   EXPECT_EQ(VKOwnAttributes(nullptr), nullptr);
   dictionary_ = new VKBinaryDict();
+}
+
+TEST(AttributesMadeTogether, EachLivesAndGoesOnItsOwn) {
+  EXPECT_FALSE(VKAttribute::makeTogether(0, nullptr));
+  VKAttribute *made[3] = {};
+  ASSERT_TRUE(VKAttribute::makeTogether(3, made));
+  for (VKAttribute *attribute : made) {
+    EXPECT_EQ(attribute->retainCount(), 1);
+    EXPECT_EQ(attribute->attributeValue.type, kVKAttributeTypeNone);
+    EXPECT_EQ(attribute->attributeValue.value.bits, 0u);
+    EXPECT_EQ(VKAttributeCast(static_cast<VKObject *>(attribute)), attribute);
+  }
+  // An owned string goes with its attribute; the block stays while any of
+  // its attributes does (the sanitizers see a use after it went, or a leak).
+  auto text = VKRef<VKString>::retain(new VKString("Kept"));
+  text->release();
+  made[1]->attributeValue.type = kVKAttributeTypeString;
+  made[1]->attributeValue.value.object = text->retain();
+  VKRef<VKAttribute> last = VKRef<VKAttribute>::retain(made[2]);
+  made[2]->release();
+  made[1]->release();
+  EXPECT_EQ(text->retainCount(), 1);
+  made[0]->attributeValue.value.int32 = 7;
+  made[0]->release();
+  last->attributeValue.value.int32 = 9;
+  EXPECT_EQ(last->attributeValue.value.int32, 9);
+}
+
+// Everything a reader of a dictionary can see of its attributes: the
+// entries in storage order, what each key finds, and every value (strings by
+// text and tag).
+void expectSameAttributes(const VKBinaryDict *actual, const VKBinaryDict *expected,
+                          const char *label) {
+  ASSERT_EQ(actual->count(), expected->count()) << label;
+  for (int64_t index = 0; index < expected->count(); ++index) {
+    const VKBinaryDictEntry *one = actual->entryAtIndex(index);
+    const VKBinaryDictEntry *other = expected->entryAtIndex(index);
+    EXPECT_EQ(one->key, other->key) << label << " entry " << index;
+    EXPECT_EQ(one->typeCode, other->typeCode) << label;
+    EXPECT_EQ(one->extra, other->extra) << label;
+    EXPECT_EQ(one->object->retainCount(), 1) << label;
+    EXPECT_EQ(actual->objectForKey(other->key), one->object) << label;
+    const VKAttributeValue &a = VKAttributeCast(one->object)->attributeValue;
+    const VKAttributeValue &b = VKAttributeCast(other->object)->attributeValue;
+    EXPECT_EQ(a.attributeId, b.attributeId) << label;
+    EXPECT_EQ(a.type, b.type) << label << " key " << other->key;
+    EXPECT_EQ(a.fontType, b.fontType) << label;
+    EXPECT_EQ(a.second.bits, b.second.bits) << label;
+    if (a.type == kVKAttributeTypeString) {
+      const auto *text = static_cast<const VKString *>(a.value.object);
+      const auto *otherText = static_cast<const VKString *>(b.value.object);
+      ASSERT_EQ(text == nullptr, otherText == nullptr) << label;
+      if (text == nullptr) continue;
+      EXPECT_NE(text, otherText) << label;
+      EXPECT_STREQ(text->cString(), otherText->cString()) << label;
+      EXPECT_EQ(text->tag(), otherText->tag()) << label;
+    } else {
+      EXPECT_EQ(a.value.bits, b.value.bits) << label << " key " << other->key;
+    }
+  }
+  EXPECT_EQ(actual->objectForKey(123), nullptr) << label;
+}
+
+TEST_F(AttributeDictionary, StoringSettingsAtOnceEqualsStoringThemOneByOne) {
+  const uint8_t yes = 1;
+  const int16_t shortValue = 7;
+  const int32_t numbers[] = {5, 6, 42};
+  const double reals[] = {99.9999999, 12.5};
+  const double point[2] = {3, 4};
+  auto text = VKRef<VKString>::adopt(new VKString("Bold"));
+  text->setTag(9);
+  const VKString *textValue = text.get();
+  const VKString *noText = nullptr;
+  const auto entry = [](const char *name) { return VKIDMLSchemaEntryByName(kSampleElement, name); };
+  const VKIDMLSchemaEntry *basedOn =
+      VKIDMLSchemaEntryByName(VKIDMLSchemaElement(kCharacterStyle), "BasedOn");
+  ASSERT_NE(basedOn, nullptr);
+
+  struct Case {
+    const char *label;
+    std::vector<VKAttributeSetting> first;  // stored one by one beforehand
+    std::vector<VKAttributeSetting> settings;
+  };
+  const Case cases[] = {
+      {"empty", {}, {}},
+      {"keys ascending",
+       {},
+       {{entry("Flag"), &yes},
+        {entry("Short"), &shortValue},
+        {entry("Long"), &numbers[0]},
+        {entry("Real"), &reals[0]}}},
+      {"keys out of order",
+       {},
+       {{entry("Text"), &textValue},
+        {entry("Point"), point},
+        {entry("Flag"), &yes},
+        {basedOn, &textValue},
+        {entry("Long"), &numbers[0]},
+        {entry("Short"), &shortValue}}},
+      {"duplicates replace in place",
+       {},
+       {{entry("Long"), &numbers[0]},
+        {entry("Real"), &reals[0]},
+        {entry("Long"), &numbers[1]},
+        {entry("FontStyle"), &textValue},
+        {entry("Real"), &reals[1]},
+        {entry("FontStyle"), &noText}}},
+      {"null entries and values",
+       {},
+       {{nullptr, &numbers[0]},
+        {entry("Flag"), nullptr},
+        {entry("Text"), &noText},
+        {entry("Unused"), &numbers[0]},
+        {entry("RestartPolicies"), nullptr}}},
+      {"onto a dictionary that holds some",
+       {{entry("Real"), &reals[0]}, {entry("Flag"), &yes}},
+       {{entry("Long"), &numbers[2]},
+        {entry("Flag"), &yes},
+        {entry("Short"), &shortValue},
+        {entry("Real"), &reals[1]}}},
+  };
+  for (const Case &c : cases) {
+    VKBinaryDict *oneByOne = new VKBinaryDict(8, 8);
+    VKBinaryDict *atOnce = new VKBinaryDict(8, 8);
+    for (const VKAttributeSetting &setting : c.first) {
+      VKSetAttributeForEntry(oneByOne, setting.entry, setting.value);
+      VKSetAttributeForEntry(atOnce, setting.entry, setting.value);
+    }
+    int64_t expectedStored = 0;
+    for (const VKAttributeSetting &setting : c.settings) {
+      if (VKSetAttributeForEntry(oneByOne, setting.entry, setting.value) != nullptr)
+        ++expectedStored;
+    }
+    EXPECT_EQ(VKSetAttributesForEntries(atOnce, c.settings.data(),
+                                        static_cast<int64_t>(c.settings.size())),
+              expectedStored)
+        << c.label;
+    expectSameAttributes(atOnce, oneByOne, c.label);
+    oneByOne->release();
+    atOnce->release();
+  }
+  EXPECT_EQ(text->retainCount(), 1);
+  EXPECT_EQ(VKSetAttributesForEntries(nullptr, cases[1].settings.data(), 1), 0);
+  EXPECT_EQ(VKSetAttributesForEntries(dictionary_, nullptr, 1), 0);
+  EXPECT_EQ(dictionary_->count(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "engine/model/attributes/VKCharAttribs.h"
 
+#include <array>
 #include <bit>
+#include <iterator>
 #include <vector>
 
 #include "engine/model/VKAttributeDictionary.h"
@@ -121,10 +123,11 @@ const Conversion *conversionAt(int32_t index, bool forStyle) {
   return VKConversionAt(byIndex[forStyle ? 0 : 1], index);
 }
 
-// One written attribute of a list: its conversion and the entry its name
-// finds in the list, under which the value is stored.
+// One written attribute of a list: its conversion (a copy, read with the
+// entry in one place) and the entry its name finds in the list, under which
+// the value is stored.
 struct PlannedConversion {
-  const Conversion *conversion;
+  Conversion conversion;
   const VKIDMLSchemaEntry *target;
 };
 
@@ -140,7 +143,7 @@ std::vector<PlannedConversion> planConversions(int32_t kind) {
   for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
     const Conversion *conversion = conversionAt(entry->index, forStyle);
     if (conversion != nullptr)
-      plan.push_back({conversion, VKIDMLSchemaEntryByName(list, entry->name)});
+      plan.push_back({*conversion, VKIDMLSchemaEntryByName(list, entry->name)});
   }
   return plan;
 }
@@ -159,28 +162,26 @@ bool fontStyleIsWritten(const VKCharAttribs *base, const VKCharAttribs *record) 
   return !name->isEqualToString(base->fontStyleName.get());
 }
 
-void writeConversion(const Conversion &conversion, const VKIDMLSchemaEntry *target,
-                     const VKCharAttribs *base, const VKCharAttribs *record, bool forStyle,
-                     VKBinaryDict *dictionary) {
+// The value conversion writes for record, or null when it writes none.
+// styleName holds the font style's string for the value to point at.
+const void *convertedValue(const Conversion &conversion, const VKCharAttribs *base,
+                           const VKCharAttribs *record, bool forStyle, VKString **styleName) {
   if (conversion.rule == Rule::fontStyle) {
-    if (!fontStyleIsWritten(base, record)) return;
-    VKString *styleName = record->fontStyleName.get();
-    VKSetAttributeForEntry(dictionary, target, &styleName);
-    return;
+    if (!fontStyleIsWritten(base, record)) return nullptr;
+    *styleName = record->fontStyleName.get();
+    return styleName;
   }
   if (conversion.real != nullptr) {
     const double &value = record->*conversion.real;
-    if (base == nullptr && conversion.rule == Rule::kerning && value == 0) return;
-    if (base == nullptr || VKFieldDiffers(value, base->*conversion.real)) {
-      VKSetAttributeForEntry(dictionary, target, &value);
-    }
-    return;
+    if (base == nullptr && conversion.rule == Rule::kerning && value == 0) return nullptr;
+    if (base == nullptr || VKFieldDiffers(value, base->*conversion.real)) return &value;
+    return nullptr;
   }
   const int32_t &value = record->*conversion.integer;
   bool written = base == nullptr || VKFieldDiffers(value, base->*conversion.integer);
   if (conversion.rule == Rule::direction && value != 0) written = true;
   if (conversion.rule == Rule::font && forStyle) written = true;
-  if (written) VKSetAttributeForEntry(dictionary, target, &value);
+  return written ? &value : nullptr;
 }
 
 void writeCharacterAttributes(const VKCharAttribs *base, const VKCharAttribs *record,
@@ -188,8 +189,20 @@ void writeCharacterAttributes(const VKCharAttribs *base, const VKCharAttribs *re
   if (record == nullptr || !VKPrepareAttributeDictionary(dictionary)) return;
   if (VKIDMLSchemaElement(kind) == nullptr) return;
   const bool forStyle = kind == vkIDMLKind::kCharacterStyle;
-  for (const PlannedConversion &planned : conversionsOf(kind))
-    writeConversion(*planned.conversion, planned.target, base, record, forStyle, *dictionary);
+  // The written values are gathered first, so that the dictionary is
+  // stored in one go with room made once.
+  std::array<VKAttributeSetting, std::size(kConversions)> settings;
+  int64_t count = 0;
+  VKString *styleName = nullptr;
+  for (const PlannedConversion &planned : conversionsOf(kind)) {
+    if (count == static_cast<int64_t>(settings.size())) {
+      VKSetAttributesForEntries(*dictionary, settings.data(), count);
+      count = 0;
+    }
+    const void *value = convertedValue(planned.conversion, base, record, forStyle, &styleName);
+    if (value != nullptr) settings[static_cast<size_t>(count++)] = {planned.target, value};
+  }
+  VKSetAttributesForEntries(*dictionary, settings.data(), count);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <initializer_list>
+#include <vector>
 
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKAttributeDictionary.h"
@@ -569,6 +570,35 @@ void ParagraphWriter::write(const Conversion &conversion, const char *name) {
   }
 }
 
+// One entry of a list that has a conversion, with the entry's name.
+struct PlannedConversion {
+  const Conversion *conversion;
+  const char *name;
+};
+
+// The conversions of a list's entries in list order: the lists hold some
+// 250 entries each, of which far fewer have a conversion, and a paragraph
+// range is written for every paragraph that differs.
+std::vector<PlannedConversion> planConversions(int32_t kind) {
+  std::vector<PlannedConversion> plan;
+  const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kind);
+  if (list == nullptr) return plan;
+  const bool forStyle = kind == vkIDMLKind::kParagraphStyle;
+  for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
+    const Conversion *conversion = conversionAt(entry->index, forStyle);
+    if (conversion != nullptr) plan.push_back({conversion, entry->name});
+  }
+  return plan;
+}
+
+const std::vector<PlannedConversion> &conversionsOf(int32_t kind) {
+  // Built once; initialising a function-local static is thread-safe.
+  static const std::vector<PlannedConversion> style = planConversions(vkIDMLKind::kParagraphStyle);
+  static const std::vector<PlannedConversion> range =
+      planConversions(vkIDMLKind::kParagraphStyleRange);
+  return kind == vkIDMLKind::kParagraphStyle ? style : range;
+}
+
 void writeParagraphAttributes(const VKParaAttribs *base, const VKParaAttribs *record,
                               VKBinaryDict **dictionary, int32_t kind) {
   if (record == nullptr || !VKPrepareAttributeDictionary(dictionary)) return;
@@ -576,10 +606,8 @@ void writeParagraphAttributes(const VKParaAttribs *base, const VKParaAttribs *re
   if (list == nullptr) return;
   const bool forStyle = kind == vkIDMLKind::kParagraphStyle;
   ParagraphWriter writer(base, record, forStyle, list, *dictionary);
-  for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
-    const Conversion *conversion = conversionAt(entry->index, forStyle);
-    if (conversion != nullptr) writer.write(*conversion, entry->name);
-  }
+  for (const PlannedConversion &planned : conversionsOf(kind))
+    writer.write(*planned.conversion, planned.name);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -13,14 +12,6 @@ static_assert(std::endian::native == std::endian::little,
 constexpr int64_t kBaseReach = 4;
 // The largest record size packed: a mask byte covers eight record bytes.
 constexpr int64_t kMaxRecordSize = 1024;
-
-void putCount(std::vector<uint8_t> *out, uint64_t value) {
-  while (value >= 0x80) {
-    out->push_back(static_cast<uint8_t>(value | 0x80));
-    value >>= 7;
-  }
-  out->push_back(static_cast<uint8_t>(value));
-}
 
 bool getCount(const uint8_t *bytes, int64_t length, int64_t *position, uint64_t *value) {
   uint64_t result = 0;
@@ -91,6 +82,10 @@ inline int64_t differingBytes(const uint8_t *record, const uint8_t *base, int64_
 // A record's form: the distance of its base (0: a record of zeros), a mask
 // of the eight-byte groups that differ from the base, for each of those a
 // mask of its differing bytes, then those bytes.
+//
+// The form is written straight into the packed list, made once with room
+// for the most the records can take before the list is known not to be
+// smaller, and then cut to what was written.
 VKData *VKPackSegmentList(const VKData *list) {
   if (list == nullptr || list->bytes() == nullptr) return nullptr;
   const int64_t size = list->elementSize();
@@ -98,11 +93,27 @@ VKData *VKPackSegmentList(const VKData *list) {
   if (size <= 0 || size > kMaxRecordSize || count <= 0) return nullptr;
   const int64_t groups = (size + 7) / 8;
   const int64_t groupMaskSize = (groups + 7) / 8;
+  const int64_t length = list->length();
   const uint8_t *records = list->bytes();
   static const uint8_t kZeroRecord[kMaxRecordSize] = {};
-  std::vector<uint8_t> out;
-  out.reserve(static_cast<size_t>(list->length() / 4));
-  putCount(&out, static_cast<uint64_t>(count));
+  // Packing stops once the bytes reach the list's length, so they never
+  // pass it by more than the count and one record's largest form.
+  constexpr int64_t kMostCountBytes = 10;
+  const int64_t mostRecordBytes = 1 + groupMaskSize + groups + size;
+  auto *packed = new VKData(1, 0, length + kMostCountBytes + mostRecordBytes, 0, false);
+  uint8_t *const start = packed->bytes();
+  if (start == nullptr) {
+    packed->release();
+    return nullptr;
+  }
+  uint8_t *out = start;
+  for (uint64_t value = static_cast<uint64_t>(count);; value >>= 7) {
+    if (value < 0x80) {
+      *out++ = static_cast<uint8_t>(value);
+      break;
+    }
+    *out++ = static_cast<uint8_t>(value | 0x80);
+  }
   int64_t previousDistance = 0;
   for (int64_t index = 0; index < count; ++index) {
     const uint8_t *record = records + index * size;
@@ -131,23 +142,30 @@ VKData *VKPackSegmentList(const VKData *list) {
     }
     previousDistance = bestDistance;
     const uint8_t *base = baseAt(bestDistance);
-    out.push_back(static_cast<uint8_t>(bestDistance));
-    const size_t groupMaskAt = out.size();
-    out.resize(groupMaskAt + static_cast<size_t>(groupMaskSize), 0);
-    for (int64_t group = 0; group < groups; ++group) {
-      const int64_t first = group * 8;
-      const uint8_t byteMask =
-          differingByteMask(loadGroup(record, first, size), loadGroup(base, first, size));
-      if (byteMask == 0) continue;
-      out[groupMaskAt + static_cast<size_t>(group / 8)] |= static_cast<uint8_t>(1u << (group % 8));
-      out.push_back(byteMask);
-      for (int bit = 0; bit < 8; ++bit) {
-        if (byteMask & (1u << bit)) out.push_back(record[first + bit]);
+    *out++ = static_cast<uint8_t>(bestDistance);
+    uint8_t *groupMask = out;
+    std::memset(groupMask, 0, static_cast<size_t>(groupMaskSize));
+    out += groupMaskSize;
+    if (bestCount > 0) {
+      for (int64_t group = 0; group < groups; ++group) {
+        const int64_t first = group * 8;
+        const uint8_t byteMask =
+            differingByteMask(loadGroup(record, first, size), loadGroup(base, first, size));
+        if (byteMask == 0) continue;
+        groupMask[group / 8] |= static_cast<uint8_t>(1u << (group % 8));
+        *out++ = byteMask;
+        for (unsigned bits = byteMask; bits != 0; bits &= bits - 1)
+          *out++ = record[first + std::countr_zero(bits)];
       }
     }
-    if (static_cast<int64_t>(out.size()) >= list->length()) return nullptr;
+    if (out - start >= length) {
+      packed->release();
+      return nullptr;
+    }
   }
-  return new VKData(out.data(), static_cast<int64_t>(out.size()));
+  packed->setCount(out - start);
+  packed->shrinkToFit();
+  return packed;
 }
 
 VKData *VKUnpackSegmentList(const VKData *packed, int64_t elementSize, int64_t growStep) {

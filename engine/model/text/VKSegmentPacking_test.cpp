@@ -54,6 +54,7 @@ TEST(SegmentPacking, UnpackingGivesBackEveryByte) {
     auto packed = VKRef<VKData>::adopt(VKPackSegmentList(list.get()));
     ASSERT_TRUE(packed) << count;
     EXPECT_LT(packed->length() * 2, list->length()) << count;
+    EXPECT_EQ(packed->capacity(), packed->length()) << "a kept list holds no spare room";
     auto unpacked = VKRef<VKData>::adopt(VKUnpackSegmentList(packed.get(), sizeof(Record), 64));
     ASSERT_TRUE(unpacked) << count;
     EXPECT_EQ(unpacked->count(), count);
@@ -108,6 +109,16 @@ TEST(SegmentPacking, ListsThatDoNotShrinkStayWhole) {
   }
   VKRef<VKData> list = listOf(distinct);
   EXPECT_EQ(VKPackSegmentList(list.get()), nullptr);
+  // The largest records, every byte differing from zero and from each
+  // other: the form outgrows the list within its first or second record.
+  for (int64_t count : {1, 2}) {
+    constexpr int64_t kLargest = 1024;
+    auto large = VKRef<VKData>::adopt(new VKData(kLargest, 0, count, 8, false));
+    auto *bytes = static_cast<uint8_t *>(large->appendElements(count, false));
+    for (int64_t index = 0; index < kLargest * count; ++index)
+      bytes[index] = static_cast<uint8_t>(index < kLargest ? 0xff : 0x7f);
+    EXPECT_EQ(VKPackSegmentList(large.get()), nullptr) << count;
+  }
 }
 
 TEST(SegmentPacking, DamagedPackedBytesGiveNoList) {
