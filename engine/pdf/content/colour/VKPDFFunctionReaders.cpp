@@ -21,6 +21,7 @@
 #include "engine/pdf/file/syntax/VKPDFDictionaryWalk.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFStream.h"
 #include "engine/pdf/file/syntax/VKPDFValueReaders.h"
 #include "engine/pdf/file/syntax/VKPDFWalkStreamObject.h"
 
@@ -88,7 +89,7 @@ class SampleReader {
   bool readBits(uint64_t *sample) {
     while (available_ < bits_) {
       uint8_t byte = 0;
-      if (!VKPDFTakeDataByte(context_, &byte)) return false;
+      if (!takeByte(&byte)) return false;
       buffer_ = (buffer_ << 8) | byte;
       available_ += 8;
     }
@@ -103,6 +104,21 @@ class SampleReader {
   }
 
  private:
+  // VKPDFTakeDataByte with its common case spelled out: short of the
+  // window's last byte, in a stream that goes on, the byte is taken as it
+  // stands (a sampled function holds thousands of samples).
+  bool takeByte(uint8_t *byte) {
+    VKPDFContext *context = context_;
+    const VKPDFStream *stream = context->currentStream;
+    if (context->cancelFlag == 0 && context->errorCode == 0 &&
+        (stream == nullptr || (stream->flags & kVKPDFStreamEndOfData) == 0) &&
+        context->windowPosition + 1 < context->windowCount) {
+      *byte = context->window[context->windowPosition++];
+      return true;
+    }
+    return VKPDFTakeDataByte(context, byte);
+  }
+
   VKPDFContext *context_;
   int32_t bits_;
   uint64_t maximum_;

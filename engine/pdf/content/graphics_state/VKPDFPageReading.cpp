@@ -1,10 +1,23 @@
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 
+#include <memory>
+#include <type_traits>
+
 namespace {
 
 constexpr uint8_t kCurrentObjectResetBits = 0x07;
 
 thread_local VKPDFSpareList spareStateStack(sizeof(VKPDFGraphicsState), kVKPDFStateStackGrowth);
+
+// The lists a current object owns. The XObject record is a copy of a
+// cached one, whose lists it borrows.
+void releaseCurrentObjectLists(VKPDFCurrentObject *object) {
+  for (VKObject *&payload : object->payload) VKReleaseAndNull(&payload);
+  VKReleaseAndNull(&object->characters);
+}
+
+static_assert(std::is_trivially_destructible_v<VKPDFCurrentObject>,
+              "a current object is cleared by making it anew in place");
 
 }  // namespace
 
@@ -36,7 +49,9 @@ VKPDFPageReading::~VKPDFPageReading() {
   VKReleaseAndNull(&paths);
   VKPDFReleaseGraphicsStateStack(this);
   VKReleaseAndNull(&graphicsState.clipPaths);
-  VKPDFClearCurrentObject(&currentObject);
+  // The record goes with the reading: its lists are released, its fields
+  // need no clearing.
+  releaseCurrentObjectLists(&currentObject);
 }
 
 void VKPDFResetCurrentObject(VKPDFCurrentObject *object) {
@@ -50,10 +65,11 @@ void VKPDFResetCurrentObject(VKPDFCurrentObject *object) {
 }
 
 void VKPDFClearCurrentObject(VKPDFCurrentObject *object) {
-  for (VKObject *&payload : object->payload) VKReleaseAndNull(&payload);
-  VKReleaseAndNull(&object->characters);
-  // The XObject record is a copy of a cached one, whose lists it borrows.
-  *object = VKPDFCurrentObject();
+  releaseCurrentObjectLists(object);
+  // Made anew in place: the record is some 12 KB, and assigning a new one
+  // would zero a temporary and copy it over.
+  std::destroy_at(object);
+  std::construct_at(object);
 }
 
 void VKPDFReleaseGraphicsStateStack(VKPDFPageReading *reading) {

@@ -407,7 +407,7 @@ void runState(VKPDFContext *context, VKPDFPage *page, const VKPDFAnnotation &ann
   } else {
     VKPDFRunFormXObjectContent(context, page, 1, content);
   }
-  reading->currentObject.xobject = VKPDFXObject();
+  VKPDFXObjectClear(&reading->currentObject.xobject);
   VKUniStrClear(&context->content->interpreter.lastName);
 }
 
@@ -517,12 +517,12 @@ void runPageContent(VKPDFContext *context, VKPDFPage *page, const std::string &c
   VKPDFPageReading *reading = page->reading;
   VKPDFCurrentObject &object = reading->currentObject;
   VKPDFResetCurrentObject(&object);
-  object.xobject = VKPDFXObject();
+  VKPDFXObjectClear(&object.xobject);
   object.xobject.bbox = box;
   object.xobject.header.resources = resources;
   reading->graphicsState.ctm = context->initialMatrix;
   VKPDFRunFormXObjectContent(context, page, 1, content);
-  reading->currentObject.xobject = VKPDFXObject();
+  VKPDFXObjectClear(&reading->currentObject.xobject);
 }
 
 // An appearance shows nothing outside the annotation's rectangle (its box

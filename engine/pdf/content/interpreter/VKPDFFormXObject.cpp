@@ -211,7 +211,7 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested, const std::
   state.liftedGroups = outerLiftedGroups;
   state.liftedOpacity = outerLiftedOpacity;
   state.liftedBlendMode = outerLiftedBlendMode;
-  page->reading->currentObject.xobject = VKPDFXObject();
+  VKPDFXObjectClear(&page->reading->currentObject.xobject);
 
   if (pushed) VKPDFPopResources(page->reading->resourceStack);
   page->reading->formResources = outerResources;

@@ -391,7 +391,7 @@ void VKPDFPlaceImageXObject(VKPDFContext *context, VKPDFPage *page) {
 
   VKPDFEmitImageObject(context, page);
   context->content->interpreter.currentForm = nullptr;
-  object.xobject = VKPDFXObject();
+  VKPDFXObjectClear(&object.xobject);
   VKPDFResetCurrentObject(&object);
 }
 

@@ -106,7 +106,7 @@ void inlineImage(VKPDFContext *context, VKPDFPage *page, int32_t) {
     emitted = image.inlineSamples == nullptr;
   }
   if (!emitted) VKPDFReleaseImageCopy(&image);
-  image = VKPDFXObject();
+  VKPDFXObjectClear(&image);
   VKPDFResetCurrentObject(&object);
   VKPDFClearOperands(context);
 }

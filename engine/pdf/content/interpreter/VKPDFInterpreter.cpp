@@ -100,6 +100,13 @@ int32_t handleName(VKPDFContext *context, VKPDFPage *page) {
   return kVKPDFTokenDone;
 }
 
+// The token is exactly the two units given (second 0: the one unit).
+bool tokenIsShort(const VKPDFContext *context, char16_t first, char16_t second) {
+  const VKUniStr1024 &token = context->token;
+  return second == 0 ? token.count == 1 && token.units[0] == first
+                     : token.count == 2 && token.units[0] == first && token.units[1] == second;
+}
+
 void appendPendingDash(VKPDFInterpreterState &state, double value) {
   if (state.pendingDashCount < 0) state.pendingDashCount = 0;
   if (state.pendingDashCount < kVKPDFMaxDashEntries)
@@ -121,7 +128,7 @@ int32_t scanArray(VKPDFContext *context, VKPDFPage *page) {
   int32_t result = kVKPDFTokenDone;
   while (VKPDFAtEnd(context) == 0 && context->errorCode == 0) {
     VKPDFNextToken(context);
-    if (VKPDFTokenIsEmpty(context)) continue;
+    if (context->token.count == 0) continue;
     if (pushIfOperand(context)) {
       const double adjustment = VKPDFOperandReal(context, 0);
       state.operandCount = 0;
@@ -139,8 +146,10 @@ int32_t scanArray(VKPDFContext *context, VKPDFPage *page) {
       state.pendingDashCount = 0;
       VKUniStrClear(&pending);
     }
-    if (VKPDFTokenIs(context, "]")) break;
-    if (VKPDFTokenIs(context, "endstream") || VKPDFTokenIs(context, "endobj")) {
+    // Told apart by their units: this runs for every string of a TJ array.
+    if (tokenIsShort(context, ']', 0)) break;
+    if (context->token.units[0] == 'e' &&
+        (VKPDFTokenIs(context, "endstream") || VKPDFTokenIs(context, "endobj"))) {
       result = kVKPDFTokenStop;
       break;
     }
@@ -148,7 +157,7 @@ int32_t scanArray(VKPDFContext *context, VKPDFPage *page) {
       VKPDFSkipComment(context);
       continue;
     }
-    if (VKPDFTokenIs(context, "(") || VKPDFTokenIs(context, "<")) {
+    if (tokenIsShort(context, '(', 0) || tokenIsShort(context, '<', 0)) {
       VKPDFReadStringToken(context, page);
       copyTokenText(&pending, context->token);
       continue;
@@ -209,15 +218,8 @@ void runOperator(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   context->content->interpreter.operandCount = 0;
 }
 
-// The token is exactly the two units given (second 0: the one unit).
-bool tokenIsShort(const VKPDFContext *context, char16_t first, char16_t second) {
-  const VKUniStr1024 &token = context->token;
-  return second == 0 ? token.count == 1 && token.units[0] == first
-                     : token.count == 2 && token.units[0] == first && token.units[1] == second;
-}
-
 int32_t handleToken(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
-  if (VKPDFTokenIsEmpty(context)) return kVKPDFTokenDone;
+  if (context->token.count == 0) return kVKPDFTokenDone;
   // Sorted by the first unit: this runs for every token of every page.
   switch (context->token.units[0]) {
     case '%':

@@ -46,6 +46,11 @@ constexpr MixedWidthCMap kMixedWidthCMaps[] = {
 
 const MixedWidthCMap *mixedWidthCMap(const VKPDFFont *font) {
   if (strncmp(font->encodingName, "Uni", 3) == 0) return nullptr;
+  // The identity CMaps, which most two-byte fonts use, hold none of the
+  // names: answered before the search, which runs for every string shown.
+  if (strcmp(font->encodingName, "Identity-H") == 0 ||
+      strcmp(font->encodingName, "Identity-V") == 0)
+    return nullptr;
   for (const MixedWidthCMap &cmap : kMixedWidthCMaps) {
     if (strstr(font->encodingName, cmap.nameFragment) != nullptr) return &cmap;
   }

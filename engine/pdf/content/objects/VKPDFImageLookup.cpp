@@ -44,7 +44,11 @@ void entryToRGB(const VKPDFSample &sample, int32_t base, uint16_t rgb[3]) {
   } else if (base == kVKPDFModelCMYK || base == kVKPDFModelDeviceN) {
     VKCMYK16ToRGB16(sample.slots, rgb);
   } else {
-    std::copy(sample.slots, sample.slots + 3, rgb);
+    // Unit by unit: a copy call for three units, 256 times per image, cost
+    // more than the map's other work.
+    rgb[0] = sample.slots[0];
+    rgb[1] = sample.slots[1];
+    rgb[2] = sample.slots[2];
   }
 }
 

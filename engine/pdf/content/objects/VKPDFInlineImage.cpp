@@ -359,7 +359,7 @@ int64_t VKPDFInlineImageDataLength(VKPDFContext *context, const VKPDFXObject *xo
 
 void VKPDFReadInlineImage(VKPDFContext *context, VKPDFPage *page) {
   VKPDFXObject *xobject = &page->reading->currentObject.xobject;
-  *xobject = VKPDFXObject();
+  VKPDFXObjectClear(xobject);
   VKPDFColorSpaceReset(&xobject->colorSpace);
   InlineDictionary dictionary;
   VKPDFStreamInit(&dictionary.stream);

@@ -531,7 +531,7 @@ void VKPDFXObjectRelease(VKPDFXObject *xobject) {
   VKReleaseAndNull(&xobject->jbig2Samples);
   VKPDFImageOutputRelease(&xobject->output);
   VKPDFColorSpaceFree(&xobject->colorSpace);
-  *xobject = VKPDFXObject();
+  VKPDFXObjectClear(xobject);
 }
 
 void VKPDFXObjectPrepareStream(const VKPDFXObject *xobject, VKPDFStream *stream) {

@@ -7,8 +7,10 @@
 // VKPDFXObjectRelease.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKMatrix.h"
@@ -178,6 +180,14 @@ void VKPDFXObjectColorReset(VKPDFXObject *xobject);
 void VKPDFReadXObject(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFXObject *xobject);
 // Frees what the record owns (its resources, mask and buffers) and zeroes it.
 void VKPDFXObjectRelease(VKPDFXObject *xobject);
+// Makes the record anew in place, as assigning VKPDFXObject() would, without
+// zeroing a temporary and copying it over: the record is some 10 KB, and
+// images and forms clear one each time they are drawn. Frees nothing.
+inline void VKPDFXObjectClear(VKPDFXObject *xobject) {
+  static_assert(std::is_trivially_destructible_v<VKPDFXObject>);
+  std::destroy_at(xobject);
+  std::construct_at(xobject);
+}
 // Sets up a stream record with the XObject's filters, parameters and
 // decryption numbers, ready to be opened at its offset.
 void VKPDFXObjectPrepareStream(const VKPDFXObject *xobject, VKPDFStream *stream);

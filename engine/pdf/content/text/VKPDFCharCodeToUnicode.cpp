@@ -439,6 +439,10 @@ uint16_t VKPDFBuiltInEncodingUnicode(const VKPDFFont *font, uint16_t code) {
 
 void VKPDFMarkRightToLeftChar(uint16_t character, uint16_t *marks) {
   if (marks == nullptr) return;
+  // Outside the two stretches the ranges below lie in (asked for every
+  // character of a page, most of them Latin).
+  if (character < 0x0590 || (character > 0x08FF && character < 0xFB1D) || character > 0xFEFC)
+    return;
   struct Range {
     uint16_t first;
     uint16_t last;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -86,13 +88,53 @@ bool resolved(VKPDFContext *context, const VKPDFFont *font, uint16_t code,
   return value->units[0] >= 0x20 || VKPDFBaseEncodingToUnicode(font, code, &base);
 }
 
-void analyseCharacters(VKPDFContext *context, const VKPDFFont *font, VKData *characters) {
+// The codes of one font found resolved while a page's characters are
+// analysed. Whether a code resolves depends on the font's encoding, maps and
+// marks only, none of which the analysis of a page changes, and noting a
+// glyph used a second time changes nothing: a code met again is passed over.
+// (Between pages the interpretation may change a font's marks, so the codes
+// are found anew for every page.)
+class ResolvedCodes {
+ public:
+  // The bits of the font's codes, made on first use.
+  uint64_t *of(const VKPDFFont *font) {
+    if (font == lastFont_) return lastBits_;
+    auto found = std::find_if(fonts_.begin(), fonts_.end(),
+                              [font](const Entry &entry) { return entry.font == font; });
+    if (found == fonts_.end()) {
+      fonts_.push_back({font, std::make_unique<uint64_t[]>(kWords)});
+      found = std::prev(fonts_.end());
+    }
+    lastFont_ = font;
+    lastBits_ = found->bits.get();
+    return lastBits_;
+  }
+  static bool has(const uint64_t *bits, uint16_t code) {
+    return ((bits[code >> 6] >> (code & 63)) & 1) != 0;
+  }
+  static void add(uint64_t *bits, uint16_t code) { bits[code >> 6] |= uint64_t{1} << (code & 63); }
+
+ private:
+  static constexpr size_t kWords = 0x10000 / 64;
+  struct Entry {
+    const VKPDFFont *font;
+    std::unique_ptr<uint64_t[]> bits;
+  };
+  std::vector<Entry> fonts_;
+  const VKPDFFont *lastFont_ = nullptr;
+  uint64_t *lastBits_ = nullptr;
+};
+
+void analyseCharacters(VKPDFContext *context, const VKPDFFont *font, VKData *characters,
+                       uint64_t *resolvedCodes) {
   auto *records = reinterpret_cast<VKPDFCharacterRecord *>(characters->bytes());
   for (int64_t index = 0; index < characters->count() && VKPDFAtEnd(context) == 0; ++index) {
     VKPDFCharacterRecord &character = records[index];
+    if (ResolvedCodes::has(resolvedCodes, character.code)) continue;
     VKPDFUnicodeValue value = {};
     if (resolved(context, font, character.code, &value)) {
       VKNoteGlyphUsed(context, font, character.code);
+      ResolvedCodes::add(resolvedCodes, character.code);
       continue;
     }
     character.language = static_cast<uint16_t>(character.language | kVKPDFCharUnresolved);
@@ -261,6 +303,7 @@ void VKPDFAnalysePageGlyphs(VKPDFContext *context, VKPDFPage *page) {
   const VKPDFFont *font = nullptr;
   const void *lastMap = nullptr;
   char lastName[kVKPDFFontResourceNameSize] = {};
+  ResolvedCodes resolvedCodes;
   for (int64_t index = 0; index < count && VKPDFAtEnd(context) == 0; ++index) {
     VKPDFPageObject &record = records[index];
     if (record.kind == kVKPDFPageEndKind) break;
@@ -277,7 +320,7 @@ void VKPDFAnalysePageGlyphs(VKPDFContext *context, VKPDFPage *page) {
     }
     if (font == nullptr) continue;
     record.text.textFlags |= kTextFontFound;
-    analyseCharacters(context, font, record.text.glyphs);
+    analyseCharacters(context, font, record.text.glyphs, resolvedCodes.of(font));
   }
 }
 

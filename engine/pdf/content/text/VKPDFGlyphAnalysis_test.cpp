@@ -232,6 +232,49 @@ TEST(VKPDFGlyphAnalysis, TheTextScanReadsTextOnly) {
   }
 }
 
+// A code is marked by what it maps to in its own font however often the
+// page shows it: of a Type 3 font whose /Differences give code 2 a known
+// glyph name and codes 1 and 3 none, every 1 and 3 (in either text object,
+// before and after a 2) is unresolved and every 2 unmarked, while code 2 of
+// Helvetica between them, which names no glyph, is unresolved.
+TEST(VKPDFGlyphAnalysis, RepeatedCodesAreMarkedEveryTime) {
+  const std::string content =
+      "BT /T3 12 Tf 10 10 Td <0102010302> Tj ET BT /F1 10 Tf 10 30 Td <0261> Tj ET "
+      "BT /T3 12 Tf 10 50 Td [<0302> 10 <01>] TJ ET";
+  const std::string resources = "/Resources << /Font << /T3 10 0 R /F1 12 0 R >> >>";
+  const std::vector<std::string> objects = {
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 "
+      "0] /CharProcs 11 0 R /Encoding << /Differences [1 /gx1 /A /gx3] >> /FirstChar 1 "
+      "/LastChar 3 /Widths [500 500 500] >>",
+      "<< /gx1 13 0 R /A 13 0 R /gx3 13 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Length 26 >>\nstream\n500 0 d0 0 0 500 500 re f\nendstream"};
+  OpenedDocument document(onePageFile(content, resources, objects));
+  VKPDFContext *context = document.document->context();
+  VKPDFBuildPageRecords(context);
+  VKPDFMeasurePages(context);
+  VKPDFPage *page = &context->pages[0];
+  context->content->glyphAnalysis.analysisPass = 1;
+  VKPDFReadPage(context, page);
+  VKPDFAnalysePageGlyphs(context, page);
+  context->content->glyphAnalysis.analysisPass = 0;
+  std::string marks;
+  const VKPDFPageObject *list = VKPDFPageObjects(page->objects);
+  for (int64_t index = 0; index < VKPDFPageObjectCount(page->objects); ++index) {
+    const VKPDFPageObject &record = list[index];
+    if (record.kind != kVKPDFObjectText || record.text.glyphs == nullptr) continue;
+    const auto *characters =
+        reinterpret_cast<const VKPDFCharacterRecord *>(record.text.glyphs->bytes());
+    for (int64_t at = 0; at < record.text.glyphs->count(); ++at) {
+      const bool unresolved = (characters[at].language & kVKPDFCharUnresolved) != 0;
+      marks += std::to_string(characters[at].code) + (unresolved ? "u " : " ");
+    }
+    marks += "| ";
+  }
+  EXPECT_EQ(marks, "1u 2 1u 3u 2 | 2u 97 | 3u 2 1u | ");
+  EXPECT_EQ(context->content->glyphAnalysis.unresolvedGlyphFound, 1);
+}
+
 // The analysis reads the page before the page loop does: a font neither
 // finds is reported once, by the page loop.
 TEST(VKPDFGlyphAnalysis, AMissingFontIsReportedOnce) {
