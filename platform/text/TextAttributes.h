@@ -162,7 +162,25 @@ inline double FiniteOr(double value, double fallback = 0) {
 // The number held by a value (integer or double); nothing for other kinds.
 std::optional<double> TextAttributeNumber(const TextAttributeValue &value);
 
-using TextAttributes = std::map<std::string, TextAttributeValue, std::less<>>;
+// Orders keys as std::less<> orders strings (byte by byte, unsigned, the
+// shorter first where one begins the other), compared in line: keys are
+// short and mostly differ within their first few bytes past a shared "NS"
+// or "DV", where a call to memcmp for each comparison cost more than the
+// comparison itself.
+struct TextAttributeKeyLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (size_t index = 0; index < common; ++index) {
+      const auto left = static_cast<unsigned char>(a[index]);
+      const auto right = static_cast<unsigned char>(b[index]);
+      if (left != right) return left < right;
+    }
+    return a.size() < b.size();
+  }
+};
+
+using TextAttributes = std::map<std::string, TextAttributeValue, TextAttributeKeyLess>;
 
 bool TextAttributesEqual(const TextAttributes &a, const TextAttributes &b);
 
