@@ -394,6 +394,43 @@ TEST(AttributedString, ParagraphRanges) {
   }
 }
 
+TEST(AttributedString, KeysAreOrderedAsStrings) {
+  // Pairs that differ in or past the first eight bytes, one the beginning
+  // of the other, and bytes above 0x7F (ordered unsigned).
+  const std::vector<std::string> keys = {
+      "",
+      "D",
+      "DV",
+      "DVFillColor",
+      "DVFillColorData",
+      "DVFillColorDatb",
+      "DVFillColorID",
+      "DVFillCo",
+      "DVFillCp",
+      "DVFillCoA",
+      "NSFont",
+      "NSFontX",
+      "NSParagraphStyle",
+      "NSParagraphStylf",
+      "NSParagraphStyle2",
+      "NS\x80"
+      "Font",
+      "NS\x7F",
+      "DVAzzzzzz",
+      "DVZaaaaaa",
+      "ABCDEFGHIJKLMNOPQ",
+      "ABCDEFGHIJKLMNOPR",
+      "ABCDEFGH\xFF"
+      "JKLMNOP",
+  };
+  const TextAttributeKeyLess less;
+  for (const std::string &a : keys) {
+    for (const std::string &b : keys) {
+      EXPECT_EQ(less(a, b), std::string_view(a) < std::string_view(b)) << a << " / " << b;
+    }
+  }
+}
+
 TEST(AttributedString, ValuesCompareByKind) {
   auto blob = [](std::vector<uint8_t> bytes) {
     return TextAttributeValue(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
