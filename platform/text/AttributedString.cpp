@@ -584,4 +584,28 @@ bool AttributedString::operator==(const AttributedString &other) const {
   return true;
 }
 
+bool AttributedString::sharesRuns(TextRange range, const AttributedString &other,
+                                  TextRange otherRange) const {
+  range = range.clampedTo(text_.size());
+  otherRange = otherRange.clampedTo(other.text_.size());
+  if (range.length != otherRange.length) return false;
+  if (std::u16string_view(text_).substr(range.location, range.length) !=
+      std::u16string_view(other.text_).substr(otherRange.location, otherRange.length))
+    return false;
+  if (range.length == 0) return true;
+  // Walks both strings' runs over the range, from one place where either
+  // changes dictionary to the next.
+  size_t run = runIndexAt(range.location);
+  size_t otherRun = other.runIndexAt(otherRange.location);
+  for (size_t offset = 0; offset < range.length;) {
+    if (runs_[run].attributes != other.runs_[otherRun].attributes) return false;
+    const size_t end =
+        std::min(runEnd(run) - range.location, other.runEnd(otherRun) - otherRange.location);
+    if (runEnd(run) - range.location == end) ++run;
+    if (other.runEnd(otherRun) - otherRange.location == end) ++otherRun;
+    offset = end;
+  }
+  return true;
+}
+
 }  // namespace ardix::platform

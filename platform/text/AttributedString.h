@@ -82,6 +82,11 @@ class AttributedString {
   TextRange paragraphRange(TextRange range) const;
 
   bool operator==(const AttributedString &other) const;
+  // Whether the range holds the characters of the other string's range in
+  // the very same dictionaries (not merely equal ones), run for run. A
+  // dictionary two strings share is never changed in place, so that what
+  // was worked out from the one range holds for the other.
+  bool sharesRuns(TextRange range, const AttributedString &other, TextRange otherRange) const;
 
  private:
   // A run's dictionary is shared and never changed in place: splitting a

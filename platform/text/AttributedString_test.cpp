@@ -292,6 +292,41 @@ TEST(AttributedString, StringsMadeFromOneAnotherChangeApart) {
   }
 }
 
+TEST(AttributedString, SharedRunsAreTheVeryDictionaries) {
+  const auto make = [] {
+    AttributedString text(u"abc defgh", number(NSKernAttributeName, 1));
+    text.addAttribute(NSBaselineOffsetAttributeName, 2.0, {2, 3});
+    return text;
+  };
+  const AttributedString text = make();
+  AttributedString changed = text;
+  changed.addAttribute(NSKernAttributeName, 9.0, {6, 1});
+  const AttributedString rebuilt = make();
+  ASSERT_TRUE(rebuilt == text);
+  const AttributedString part = text.attributedSubstring({1, 5});
+  struct Case {
+    const AttributedString &other;
+    TextRange range;
+    TextRange otherRange;
+    bool shared;
+  } cases[] = {
+      {text, {0, 9}, {0, 9}, true},
+      {text, {1, 4}, {1, 4}, true},
+      {part, {1, 5}, {0, 5}, true},
+      {changed, {0, 6}, {0, 6}, true},  // before the change
+      {changed, {0, 9}, {0, 9}, false},
+      {rebuilt, {0, 9}, {0, 9}, false},  // equal, not the same dictionaries
+      {text, {0, 3}, {4, 3}, false},     // other characters
+      {text, {0, 4}, {0, 3}, false},
+      {text, {9, 0}, {0, 0}, true},
+  };
+  for (const Case &test : cases) {
+    EXPECT_EQ(text.sharesRuns(test.range, test.other, test.otherRange), test.shared)
+        << test.range.location << "+" << test.range.length << " / " << test.otherRange.location
+        << "+" << test.otherRange.length;
+  }
+}
+
 TEST(AttributedString, RunsCoverTheRangeInOrder) {
   AttributedString text(u"abcdef", number(NSKernAttributeName, 1));
   text.addAttribute(NSKernAttributeName, 2.0, {2, 2});
@@ -356,6 +391,43 @@ TEST(AttributedString, ParagraphRanges) {
     AttributedString text(test.text);
     EXPECT_EQ(text.paragraphRange(test.range), test.expected)
         << std::string(test.text.begin(), test.text.end()) << " at " << test.range.location;
+  }
+}
+
+TEST(AttributedString, KeysAreOrderedAsStrings) {
+  // Pairs that differ in or past the first eight bytes, one the beginning
+  // of the other, and bytes above 0x7F (ordered unsigned).
+  const std::vector<std::string> keys = {
+      "",
+      "D",
+      "DV",
+      "DVFillColor",
+      "DVFillColorData",
+      "DVFillColorDatb",
+      "DVFillColorID",
+      "DVFillCo",
+      "DVFillCp",
+      "DVFillCoA",
+      "NSFont",
+      "NSFontX",
+      "NSParagraphStyle",
+      "NSParagraphStylf",
+      "NSParagraphStyle2",
+      "NS\x80"
+      "Font",
+      "NS\x7F",
+      "DVAzzzzzz",
+      "DVZaaaaaa",
+      "ABCDEFGHIJKLMNOPQ",
+      "ABCDEFGHIJKLMNOPR",
+      "ABCDEFGH\xFF"
+      "JKLMNOP",
+  };
+  const TextAttributeKeyLess less;
+  for (const std::string &a : keys) {
+    for (const std::string &b : keys) {
+      EXPECT_EQ(less(a, b), std::string_view(a) < std::string_view(b)) << a << " / " << b;
+    }
   }
 }
 

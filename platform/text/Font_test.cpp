@@ -483,9 +483,10 @@ TEST(Font, ProgramsWithOnlyAMacintoshMapShapeTheirGlyphs) {
 
 // Parts of a text shaped with the stretches kept from shaping it whole (as
 // the lines of a paragraph are) come out glyph for glyph as parts shaped
-// afresh: where a part cuts a stretch (kerning, a ligature, a mark, a
-// right-to-left word, another font or kern) that stretch is shaped again.
-// A changed text is shaped afresh too.
+// afresh, whether the part's glyphs are cut from a kept stretch or the
+// stretch is shaped again (a cut through kerning, a ligature, a mark, a
+// right-to-left word, another font or kern). A changed text is shaped
+// afresh too.
 TEST(Font, PartsShapedWithKeptStretchesMatchPartsShapedAfresh) {
   std::shared_ptr<const Font> sans(Font::WithFamily("DejaVu Sans", false, false, 12));
   std::shared_ptr<const Font> serif(Font::WithFamily("DejaVu Serif", false, false, 9));
@@ -510,6 +511,9 @@ TEST(Font, PartsShapedWithKeptStretchesMatchPartsShapedAfresh) {
   };
   const Case cases[] = {
       {u"AVAWAY To office e\u0301te\u0301 \u05E9\u05DC\u05D5\u05DD fin", false},
+      // Long stretches of one font, cut everywhere: kerned pairs, ligatures
+      // and marks inside them.
+      {u"Wave To AVAWAY office ffle e\u0301te\u0301 Typo fin. Yes, LAVA Ta fluffy", false},
       {u"\u0645\u0631\u062D\u0628\u0627 abc \u0645\u0631\u062D\u0628\u0627", false},
       {u"\u65E5\u672C\u8A9Eabc\u3002\u6587", true},
   };

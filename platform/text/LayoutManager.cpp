@@ -453,10 +453,18 @@ void LayoutManager::layout() {
     }
 
     // The lines of the paragraph are shaped again on their own; the
-    // stretches they share with the whole paragraph are shaped once.
+    // stretches they share with the whole paragraph are shaped once. A
+    // layout of a few lines only (placing a text by its first line) keeps
+    // its shaping for the layout of the whole text that follows it.
     ShapedSegments segments;
-    ShapedParagraph shaped = ShapeParagraph(storage_, {base, contentEnd - base},
-                                            style.baseWritingDirection, vertical_, &segments);
+    const TextRange shapedRange{base, contentEnd - base};
+    ShapedParagraph shaped =
+        ShapeKeptParagraph(storage_, shapedRange, style.baseWritingDirection, vertical_, &segments);
+    const auto keepShaping = [&]() {
+      if (maximumLines_ != std::numeric_limits<size_t>::max())
+        KeepShapedParagraph(storage_, shapedRange, style.baseWritingDirection, vertical_, shaped,
+                            segments);
+    };
     paragraph.rightToLeft = shaped.rightToLeft;
     const WritingDirection resolved =
         shaped.rightToLeft ? WritingDirection::rightToLeft : WritingDirection::leftToRight;
@@ -480,6 +488,7 @@ void LayoutManager::layout() {
     };
     if (outOfRoom) {
       appendUnlaid(base);
+      keepShaping();
       continue;
     }
     paragraph.lineBreaks = boundaries(lineIterator, text, base, contentEnd);
@@ -1069,6 +1078,7 @@ void LayoutManager::layout() {
       if (lastLine) break;
       lineStart = lineEnd;
     }
+    keepShaping();
   }
 
   if (!containers_.empty()) closeTable();

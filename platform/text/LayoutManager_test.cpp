@@ -686,6 +686,83 @@ TEST(LayoutManager, LinesLaidOutUpToALimitAreTheWholeLayoutsLines) {
   EXPECT_EQ(manager->lineFragments().size(), lines);
 }
 
+// A text laid out for its first line keeps that paragraph's shaping for
+// the layout of the whole text that follows: that layout gives the glyphs
+// and places of a layout shaped afresh, and a text whose paragraph changed
+// in the meantime (another font in it, other text after it) is not given
+// what was kept.
+TEST(LayoutManager, ALayoutAfterAFirstLineLayoutMatchesOneShapedAfresh) {
+  std::shared_ptr<const Font> font = dejaVu(12);
+  std::shared_ptr<const Font> large = dejaVu(20);
+  ASSERT_TRUE(font);
+  ASSERT_TRUE(large);
+  const std::string fontKey(NSFontAttributeName);
+  // Characters no other test lays out, so that the layouts shaped afresh
+  // below are made before anything is kept for them.
+  const std::string first =
+      "Placing a frame by its first line lays that line out on its own, and drawing the frame "
+      "lays the whole text out again: AVAWAY office To, the paragraph shared with it.";
+  const std::string second = "The second paragraph.";
+  // Made anew for each use: equal dictionaries that are not the same ones,
+  // which nothing kept is taken for.
+  const auto makeText = [&](const std::string &after) {
+    AttributedString text = AttributedString::FromUTF8(first + "\n" + after, {{fontKey, font}});
+    text.addAttribute(NSFontAttributeName, large, {40, 5});
+    text.addAttribute(NSKernAttributeName, 0.5, {100, 30});
+    return text;
+  };
+  const auto layOutWhole = [](const AttributedString &text) {
+    auto manager = std::make_unique<LayoutManager>();
+    manager->textStorage().replaceCharacters(TextRange{}, text);
+    manager->addTextContainer(std::make_unique<TextContainer>(200, 1000));
+    manager->lineFragments();
+    return manager;
+  };
+  const auto expectSameLayout = [](const LayoutManager &a, const LayoutManager &b,
+                                   const char *what) {
+    ASSERT_EQ(a.numberOfGlyphs(), b.numberOfGlyphs()) << what;
+    ASSERT_EQ(a.lineFragments().size(), b.lineFragments().size()) << what;
+    for (size_t index = 0; index < a.numberOfGlyphs(); ++index) {
+      const ShapedGlyph &x = *a.glyph(index);
+      const ShapedGlyph &y = *b.glyph(index);
+      EXPECT_TRUE(x.glyph == y.glyph && x.font == y.font && x.character == y.character &&
+                  x.shownCharacter == y.shownCharacter && x.advance == y.advance &&
+                  x.offsetX == y.offsetX && x.offsetY == y.offsetY && x.level == y.level)
+          << what << ", glyph " << index;
+      EXPECT_EQ(a.positionOfGlyphAtIndex(index).x, b.positionOfGlyphAtIndex(index).x)
+          << what << ", glyph " << index;
+      EXPECT_EQ(a.positionOfGlyphAtIndex(index).y, b.positionOfGlyphAtIndex(index).y)
+          << what << ", glyph " << index;
+    }
+  };
+  const auto withLargeWord = [&](AttributedString text) {
+    text.addAttribute(NSFontAttributeName, large, {10, 4});
+    return text;
+  };
+  // Shaped afresh: nothing is kept for these characters yet.
+  const auto freshSame = layOutWhole(makeText(second));
+  const auto freshChanged = layOutWhole(withLargeWord(makeText(second)));
+  const auto freshLonger = layOutWhole(makeText(second + " More."));
+
+  const AttributedString text = makeText(second);
+  ASSERT_EQ(LayOutTextInRect(text, 200, 1000, 1).size(), 1u);
+  // The same dictionaries: the first paragraph comes from what was kept.
+  expectSameLayout(*layOutWhole(text), *freshSame, "the same text");
+  // The text changed after its first line was laid out: a word of the
+  // first paragraph in another font.
+  expectSameLayout(*layOutWhole(withLargeWord(text)), *freshChanged, "a changed font");
+
+  // Laid out by its first paragraph alone, as a frame is placed, then whole
+  // with other text after it.
+  ASSERT_EQ(
+      LayOutTextInRect(text.attributedSubstring(text.paragraphRange({0, 0})), 200, 1000, 1).size(),
+      1u);
+  expectSameLayout(*layOutWhole(text), *freshSame, "the first paragraph");
+  AttributedString longer = text;
+  longer.replaceCharacters({text.length(), 0}, u" More.");
+  expectSameLayout(*layOutWhole(longer), *freshLonger, "more text");
+}
+
 TEST(LayoutManager, RunAttributesShapeAndPlaceGlyphs) {
   std::shared_ptr<const Font> font = dejaVu(12);
   ASSERT_TRUE(font);

@@ -4,8 +4,10 @@
 // attributes. Keys are free: besides the standard names below, callers keep
 // their own ("DV" keys) beside them.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -162,7 +164,40 @@ inline double FiniteOr(double value, double fallback = 0) {
 // The number held by a value (integer or double); nothing for other kinds.
 std::optional<double> TextAttributeNumber(const TextAttributeValue &value);
 
-using TextAttributes = std::map<std::string, TextAttributeValue, std::less<>>;
+// Orders keys as std::less<> orders strings (byte by byte, unsigned, the
+// shorter first where one begins the other), compared in line eight bytes
+// at a time: keys are short and mostly differ within their first bytes
+// past a shared "NS" or "DV", where a call to memcmp for each comparison
+// cost more than the comparison itself.
+struct TextAttributeKeyLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    size_t index = 0;
+    for (; index + 8 <= common; index += 8) {
+      uint64_t left;
+      uint64_t right;
+      std::memcpy(&left, a.data() + index, 8);
+      std::memcpy(&right, b.data() + index, 8);
+      if (left != right) {
+        // The first byte most significant, as the bytes are ordered.
+        if constexpr (std::endian::native == std::endian::little) {
+          left = __builtin_bswap64(left);
+          right = __builtin_bswap64(right);
+        }
+        return left < right;
+      }
+    }
+    for (; index < common; ++index) {
+      const auto left = static_cast<unsigned char>(a[index]);
+      const auto right = static_cast<unsigned char>(b[index]);
+      if (left != right) return left < right;
+    }
+    return a.size() < b.size();
+  }
+};
+
+using TextAttributes = std::map<std::string, TextAttributeValue, TextAttributeKeyLess>;
 
 bool TextAttributesEqual(const TextAttributes &a, const TextAttributes &b);
 

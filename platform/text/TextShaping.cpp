@@ -78,8 +78,10 @@ hb_buffer_t *threadBuffer() {
   return holder.buffer;
 }
 
+// unsafeToBreak, when given, gets for each glyph whether HarfBuzz marked it
+// unsafe to break before.
 void shapeSegment(const std::u16string &text, const Segment &segment,
-                  std::vector<ShapedGlyph> *glyphs) {
+                  std::vector<ShapedGlyph> *glyphs, std::vector<uint8_t> *unsafeToBreak = nullptr) {
   hb_buffer_t *buffer = threadBuffer();
   hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t *>(text.data()),
                       static_cast<int>(text.size()), static_cast<unsigned>(segment.start),
@@ -98,6 +100,7 @@ void shapeSegment(const std::u16string &text, const Segment &segment,
   const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer, nullptr);
   const size_t first = glyphs->size();
+  const size_t firstFlag = unsafeToBreak != nullptr ? unsafeToBreak->size() : 0;
   for (unsigned index = 0; index < count; ++index) {
     ShapedGlyph glyph;
     glyph.glyph = infos[index].codepoint;
@@ -114,9 +117,18 @@ void shapeSegment(const std::u16string &text, const Segment &segment,
     }
     glyph.level = segment.level;
     glyphs->push_back(std::move(glyph));
+    if (unsafeToBreak != nullptr) {
+      unsafeToBreak->push_back(
+          (hb_glyph_info_get_glyph_flags(&infos[index]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0);
+    }
   }
   // Right-to-left runs come out in visual order.
-  if ((segment.level & 1) != 0) std::reverse(glyphs->begin() + first, glyphs->end());
+  if ((segment.level & 1) != 0) {
+    std::reverse(glyphs->begin() + first, glyphs->end());
+    if (unsafeToBreak != nullptr)
+      std::reverse(unsafeToBreak->begin() + static_cast<std::ptrdiff_t>(firstFlag),
+                   unsafeToBreak->end());
+  }
 }
 
 // The spacing forms of the combining accents, as fonts without combining
@@ -246,6 +258,62 @@ ShapingAttributes readShapingAttributes(const TextAttributes &attributes) {
   return read;
 }
 
+// What a paragraph asks of its fonts for each character: whether the font
+// has it, and which face draws it when the font lacks it. A paragraph asks
+// the same few fonts about the same few characters again and again, and
+// each question of the font takes its face's lock and a search of its
+// character map (the fallback a search of the shared fallback caches under
+// their lock): the answers are kept for the paragraph. The fonts asked
+// about are held while the answers are, so that no answer is read for
+// another font made at the same address.
+class CharacterAnswers {
+ public:
+  bool has(const std::shared_ptr<const Font> &font, UChar32 character) {
+    const auto address = reinterpret_cast<uintptr_t>(font.get());
+    Entry &entry = entries_[(static_cast<uint32_t>(character) ^ (address >> 4) * 31) % kEntries];
+    if (entry.font != font.get() || entry.character != character) {
+      hold(font);
+      entry = {font.get(), character,
+               font->glyphForCharacter(static_cast<uint32_t>(character)).has_value()};
+    }
+    return entry.has;
+  }
+  // As FontForCharacter answers.
+  std::shared_ptr<const Font> fallback(const std::shared_ptr<const Font> &font, UChar32 character) {
+    for (const Fallback &known : fallbacks_) {
+      if (known.font == font.get() && known.character == character) return known.fallback;
+    }
+    std::shared_ptr<const Font> found = FontForCharacter(font, static_cast<char32_t>(character));
+    if (fallbacks_.size() < kFallbacks) {
+      hold(font);
+      fallbacks_.push_back({font.get(), character, found});
+    }
+    return found;
+  }
+
+ private:
+  struct Entry {
+    const Font *font;
+    UChar32 character;
+    bool has;
+  };
+  struct Fallback {
+    const Font *font;
+    UChar32 character;
+    std::shared_ptr<const Font> fallback;
+  };
+  static constexpr size_t kEntries = 64;
+  static constexpr size_t kFallbacks = 16;
+
+  void hold(const std::shared_ptr<const Font> &font) {
+    if (std::find(held_.begin(), held_.end(), font) == held_.end()) held_.push_back(font);
+  }
+
+  Entry entries_[kEntries] = {};
+  std::vector<Fallback> fallbacks_;
+  std::vector<std::shared_ptr<const Font>> held_;
+};
+
 }  // namespace
 
 std::shared_ptr<const Font> DefaultTextFont() {
@@ -254,27 +322,99 @@ std::shared_ptr<const Font> DefaultTextFont() {
 }
 
 bool ShapedSegments::Key::operator==(const Key &other) const {
-  return start == other.start && end == other.end && font == other.font && script == other.script &&
-         level == other.level && kern == other.kern && baselineShift == other.baselineShift &&
-         upright == other.upright;
+  return start == other.start && end == other.end && sameShaping(other);
+}
+
+bool ShapedSegments::Key::sameShaping(const Key &other) const {
+  return font == other.font && script == other.script && level == other.level &&
+         kern == other.kern && baselineShift == other.baselineShift && upright == other.upright;
 }
 
 const std::vector<ShapedGlyph> *ShapedSegments::find(const Key &key) const {
   const auto [first, last] = segments_.equal_range(key.start);
   for (auto entry = first; entry != last; ++entry) {
-    if (entry->second.first == key) return &entry->second.second;
+    if (entry->second.key == key) return &entry->second.glyphs;
   }
   return nullptr;
 }
 
-void ShapedSegments::add(Key key, std::vector<ShapedGlyph> glyphs) {
+bool ShapedSegments::appendPart(const Key &key, const std::u16string &text,
+                                std::vector<ShapedGlyph> *glyphs) const {
+  // Right-to-left and upright stretches are shaped again: their glyphs
+  // do not run in the order of their characters.
+  if ((key.level & 1) != 0 || key.upright || key.start >= key.end || key.end > furthestEnd_)
+    return false;
+  // The stretches that start at or before the part, nearest first; those
+  // of a paragraph do not overlap, so the holder is among the first.
+  constexpr int kLooked = 8;
+  auto entry = segments_.upper_bound(key.start);
+  for (int looked = 0; entry != segments_.begin() && looked < kLooked; ++looked) {
+    --entry;
+    const Stretch &stretch = entry->second;
+    if (stretch.key.end < key.end || !stretch.key.sameShaping(key) ||
+        stretch.unsafeToBreak.size() != stretch.glyphs.size())
+      continue;
+    // Left to right, the glyphs' clusters (the characters they start at)
+    // rise: the part is the glyphs from the cluster at its start to the one
+    // at its end, each of which must begin there and be safe to break at.
+    const std::vector<ShapedGlyph> &held = stretch.glyphs;
+    size_t first = held.size();
+    size_t last = held.size();
+    for (size_t index = 0; index < held.size(); ++index) {
+      const size_t cluster = held[index].shownCharacter;
+      if (first == held.size() && cluster >= key.start) first = index;
+      if (cluster >= key.end) {
+        last = index;
+        break;
+      }
+    }
+    const auto cutsAt = [&](size_t index, size_t position) {
+      return index < held.size() && held[index].shownCharacter == position &&
+             stretch.unsafeToBreak[index] == 0;
+    };
+    if (first >= last) return false;
+    if (key.start > stretch.key.start && !cutsAt(first, key.start)) return false;
+    if (key.end < stretch.key.end && !cutsAt(last, key.end)) return false;
+    const size_t from = glyphs->size();
+    glyphs->insert(glyphs->end(), held.begin() + static_cast<std::ptrdiff_t>(first),
+                   held.begin() + static_cast<std::ptrdiff_t>(last));
+    // A mark's glyph goes with its letter only within the part.
+    for (size_t index = from; index < glyphs->size(); ++index) {
+      ShapedGlyph &glyph = (*glyphs)[index];
+      if (glyph.character < key.start)
+        glyph.character = graphemeStart(text, key.start, glyph.shownCharacter);
+    }
+    return true;
+  }
+  return false;
+}
+
+void ShapedSegments::add(Key key, std::vector<ShapedGlyph> glyphs,
+                         std::vector<uint8_t> unsafeToBreak) {
   const size_t start = key.start;
-  segments_.emplace(start, std::make_pair(std::move(key), std::move(glyphs)));
+  furthestEnd_ = std::max(furthestEnd_, key.end);
+  segments_.emplace(start, Stretch{std::move(key), std::move(glyphs), std::move(unsafeToBreak)});
+}
+
+void ShapedSegments::addMoved(const ShapedSegments &other, TextRange range, std::ptrdiff_t offset) {
+  for (const auto &[start, stretch] : other.segments_) {
+    if (stretch.key.start < range.location || stretch.key.end > range.end()) continue;
+    Key key = stretch.key;
+    key.start += offset;
+    key.end += offset;
+    std::vector<ShapedGlyph> glyphs = stretch.glyphs;
+    for (ShapedGlyph &glyph : glyphs) {
+      glyph.character += offset;
+      glyph.shownCharacter += offset;
+    }
+    add(std::move(key), std::move(glyphs), stretch.unsafeToBreak);
+  }
 }
 
 void ShapedSegments::useFor(const AttributedString &text) {
   if (text_ == &text && changeCount_ == text.changeCount()) return;
   segments_.clear();
+  furthestEnd_ = 0;
   text_ = &text;
   changeCount_ = text.changeCount();
 }
@@ -309,6 +449,7 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
   }
 
   hb_unicode_funcs_t *unicode = hb_unicode_funcs_get_default();
+  CharacterAnswers answers;
   text.enumerateRuns(range, [&](const TextAttributes &attributes, TextRange run) {
     ShapingAttributes read = readShapingAttributes(attributes);
     std::shared_ptr<const Font> base = std::move(read.font);
@@ -347,11 +488,14 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
                                   segment.baselineShift, segment.upright};
           if (const std::vector<ShapedGlyph> *known = segments->find(key)) {
             paragraph.glyphs.insert(paragraph.glyphs.end(), known->begin(), known->end());
-          } else {
+          } else if (!segments->appendPart(key, units, &paragraph.glyphs)) {
             const size_t first = paragraph.glyphs.size();
-            shapeSegment(units, segment, &paragraph.glyphs);
-            segments->add(std::move(key), std::vector<ShapedGlyph>(paragraph.glyphs.begin() + first,
-                                                                   paragraph.glyphs.end()));
+            std::vector<uint8_t> unsafeToBreak;
+            shapeSegment(units, segment, &paragraph.glyphs, &unsafeToBreak);
+            segments->add(
+                std::move(key),
+                std::vector<ShapedGlyph>(paragraph.glyphs.begin() + first, paragraph.glyphs.end()),
+                std::move(unsafeToBreak));
           }
         }
       }
@@ -399,14 +543,8 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
         position = next;
         continue;
       }
-      // Whether the run's font has the character, asked once for the
-      // checks below.
-      std::optional<bool> baseHasIt;
-      const auto baseHas = [&] {
-        if (!baseHasIt)
-          baseHasIt = base->glyphForCharacter(static_cast<uint32_t>(character)).has_value();
-        return *baseHasIt;
-      };
+      // Whether the run's font has the character.
+      const auto baseHas = [&] { return answers.has(base, character); };
       if (!vertical && !baseHas()) {
         std::vector<ShapedGlyph> parts;
         if (accentedFromParts(base, character, position, level, kern, shift, &parts)) {
@@ -421,12 +559,11 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
       std::shared_ptr<const Font> fallback;
       const std::shared_ptr<const Font> *font = &base;
       if (open && followsNeighbours(character) &&
-          (segment.font == base ? baseHas()
-                                : segment.font->glyphForCharacter(character).has_value())) {
+          (segment.font == base ? baseHas() : answers.has(segment.font, character))) {
         font = &segment.font;
       } else if (!baseHas()) {
         // Nothing has it: the run's font shows its missing glyph.
-        fallback = FontForCharacter(base, static_cast<char32_t>(character));
+        fallback = answers.fallback(base, character);
         if (fallback) font = &fallback;
       }
       hb_script_t script = hb_unicode_script(unicode, static_cast<hb_codepoint_t>(character));
@@ -452,6 +589,111 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
     flush();
   });
   return paragraph;
+}
+
+namespace {
+
+struct KeptParagraph {
+  // The paragraph's characters in the dictionaries they were shaped in,
+  // held so that those dictionaries cannot change.
+  AttributedString text;
+  // The character before and after the paragraph, 0 at the text's ends.
+  char16_t before = 0;
+  char16_t after = 0;
+  WritingDirection direction = WritingDirection::natural;
+  bool vertical = false;
+  // Both from the paragraph's first character on.
+  ShapedParagraph paragraph;
+  ShapedSegments segments;
+};
+
+// At most this many paragraphs, of this many characters in all, are kept:
+// enough for the frames of a page, laid out for their first lines before
+// any of them is drawn.
+constexpr size_t kKeptParagraphs = 256;
+constexpr size_t kKeptCharacters = size_t{1} << 15;
+
+std::vector<KeptParagraph> &keptParagraphs() {
+  thread_local std::vector<KeptParagraph> kept;
+  return kept;
+}
+
+// HarfBuzz reads the characters around a stretch only to join letters
+// (Arabic and the scripts joined like it), which a paragraph end (a
+// character that joins nothing) stops: a paragraph shapes the same between
+// the same paragraph ends whatever lies beyond them. Only a range between
+// paragraph ends (or the text's ends) is kept or taken.
+bool endsOfParagraph(const AttributedString &text, TextRange range, char16_t *before,
+                     char16_t *after) {
+  const std::u16string &units = text.string();
+  *before = range.location > 0 ? units[range.location - 1] : 0;
+  *after = range.end() < units.size() ? units[range.end()] : 0;
+  return (*before == 0 || IsParagraphSeparator(*before)) &&
+         (*after == 0 || IsParagraphSeparator(*after));
+}
+
+void moveParagraph(ShapedParagraph &paragraph, std::ptrdiff_t offset) {
+  paragraph.range.location += offset;
+  for (ShapedGlyph &glyph : paragraph.glyphs) {
+    glyph.character += offset;
+    glyph.shownCharacter += offset;
+  }
+}
+
+}  // namespace
+
+void KeepShapedParagraph(const AttributedString &text, TextRange range, WritingDirection direction,
+                         bool vertical, const ShapedParagraph &paragraph,
+                         const ShapedSegments &segments) {
+  range = range.clampedTo(text.length());
+  KeptParagraph kept;
+  if (range.length == 0 || range.length > kKeptCharacters ||
+      !endsOfParagraph(text, range, &kept.before, &kept.after))
+    return;
+  kept.text = text.attributedSubstring(range);
+  kept.direction = direction;
+  kept.vertical = vertical;
+  kept.paragraph = paragraph;
+  const auto offset = -static_cast<std::ptrdiff_t>(range.location);
+  moveParagraph(kept.paragraph, offset);
+  kept.segments.addMoved(segments, range, offset);
+  std::vector<KeptParagraph> &all = keptParagraphs();
+  size_t characters = range.length;
+  for (const KeptParagraph &paragraph : all) characters += paragraph.text.length();
+  size_t dropped = 0;
+  while (dropped < all.size() &&
+         (all.size() - dropped >= kKeptParagraphs || characters > kKeptCharacters)) {
+    characters -= all[dropped].text.length();
+    ++dropped;
+  }
+  all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(dropped));
+  all.push_back(std::move(kept));
+}
+
+ShapedParagraph ShapeKeptParagraph(const AttributedString &text, TextRange range,
+                                   WritingDirection direction, bool vertical,
+                                   ShapedSegments *segments) {
+  range = range.clampedTo(text.length());
+  std::vector<KeptParagraph> &all = keptParagraphs();
+  char16_t before = 0;
+  char16_t after = 0;
+  if (!all.empty() && range.length > 0 && endsOfParagraph(text, range, &before, &after)) {
+    for (auto kept = all.rbegin(); kept != all.rend(); ++kept) {
+      if (kept->text.length() != range.length || kept->before != before || kept->after != after ||
+          kept->direction != direction || kept->vertical != vertical ||
+          !text.sharesRuns(range, kept->text, {0, range.length}))
+        continue;
+      ShapedParagraph paragraph = kept->paragraph;
+      const auto offset = static_cast<std::ptrdiff_t>(range.location);
+      moveParagraph(paragraph, offset);
+      if (segments != nullptr) {
+        segments->useFor(text);
+        segments->addMoved(kept->segments, {0, range.length}, offset);
+      }
+      return paragraph;
+    }
+  }
+  return ShapeParagraph(text, range, direction, vertical, segments);
 }
 
 }  // namespace ardix::platform

@@ -4,10 +4,11 @@
 // script and direction (characters the run's font lacks go to the face
 // fontconfig chooses), shaped with HarfBuzz. Used by the layout manager.
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/text/AttributedString.h"
@@ -55,7 +56,9 @@ std::shared_ptr<const Font> DefaultTextFont();
 // of one run, font, script, direction and baseline shift) with the glyphs
 // they gave. Shaping a part of a text shaped before (a line of a laid-out
 // paragraph) meets the same stretches everywhere but where the part cuts
-// one: those are shaped again, the others taken from here, with the same
+// one: those are taken from the stretch when HarfBuzz marks the cut safe to
+// break (the glyphs on each side are then the ones shaping that side alone
+// gives), else shaped again; the others are taken from here, with the same
 // glyphs. It holds for one text as long as it does not change; given
 // another text or a changed one, it forgets what it held.
 class ShapedSegments {
@@ -70,17 +73,37 @@ class ShapedSegments {
     double baselineShift = 0;
     bool upright = false;
     bool operator==(const Key &other) const;
+    // The same but for the characters.
+    bool sameShaping(const Key &other) const;
   };
   // The glyphs the stretch gave, or null when it was not shaped here.
   const std::vector<ShapedGlyph> *find(const Key &key) const;
-  void add(Key key, std::vector<ShapedGlyph> glyphs);
+  // Appends the glyphs of the stretch as a stretch shaped here that holds
+  // it gives them, when it may be cut at the stretch's ends (left to right,
+  // not upright); false when none such is held.
+  bool appendPart(const Key &key, const std::u16string &text,
+                  std::vector<ShapedGlyph> *glyphs) const;
+  // unsafeToBreak: per glyph, whether HarfBuzz marked it unsafe to break
+  // before (empty: every glyph is).
+  void add(Key key, std::vector<ShapedGlyph> glyphs, std::vector<uint8_t> unsafeToBreak = {});
   // Forgets everything unless the text is the one (unchanged) held for.
   void useFor(const AttributedString &text);
+  // Adds the stretches the other holds inside the range, moved by the
+  // offset (the same characters at another place, or in another text).
+  void addMoved(const ShapedSegments &other, TextRange range, std::ptrdiff_t offset);
 
  private:
+  struct Stretch {
+    Key key;
+    std::vector<ShapedGlyph> glyphs;
+    std::vector<uint8_t> unsafeToBreak;
+  };
   const AttributedString *text_ = nullptr;
   uint64_t changeCount_ = 0;
-  std::unordered_multimap<size_t, std::pair<Key, std::vector<ShapedGlyph>>> segments_;
+  // By their first character, in text order.
+  std::multimap<size_t, Stretch> segments_;
+  // The end of the stretch held that ends last: no part past it is held.
+  size_t furthestEnd_ = 0;
 };
 
 // Shapes the characters of the range (a paragraph without its end). In
@@ -90,5 +113,23 @@ class ShapedSegments {
 ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
                                WritingDirection direction, bool vertical = false,
                                ShapedSegments *segments = nullptr);
+
+// Paragraphs whose shaping is kept for another layout of the same text: a
+// text laid out for its first line alone (to place it) is laid out again
+// whole to be drawn. Shaping a paragraph kept here (ShapeKeptParagraph)
+// gives the glyphs the kept shaping gave, and the stretches kept with it,
+// when the range holds the same characters in the very same dictionaries
+// (AttributedString::sharesRuns), between the same paragraph ends, in the
+// same direction and orientation; else it shapes the paragraph. A few
+// paragraphs are kept per thread, the ones kept last.
+// Keeps the paragraph as it was shaped (range, as given to ShapeParagraph,
+// without the paragraph end) with the stretches segments holds for it.
+void KeepShapedParagraph(const AttributedString &text, TextRange range, WritingDirection direction,
+                         bool vertical, const ShapedParagraph &paragraph,
+                         const ShapedSegments &segments);
+// As ShapeParagraph with segments.
+ShapedParagraph ShapeKeptParagraph(const AttributedString &text, TextRange range,
+                                   WritingDirection direction, bool vertical,
+                                   ShapedSegments *segments);
 
 }  // namespace ardix::platform
