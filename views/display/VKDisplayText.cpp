@@ -508,6 +508,9 @@ void VKBuildSpreadDisplayText(vkReader::VKDocument *document, VKSpread *spread) 
   // The stories of the spread share what their runs were given.
   RunAttributesMemo memo(document);
   const RunAttributesMemo::Scope scope(memo);
+  // Each text frame asks which items wrap it: the spread's items are walked
+  // once for them all.
+  const DVTextWrapScope wrapScope;
   const VKArray *pages =
       spread->record.pageLayer ? spread->record.pageLayer->record.items.get() : nullptr;
   const VKArray *layers = spread->record.itemLayers.get();
