@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -326,17 +327,67 @@ class RunAttributesMemo {
   // what it gave. Only a range within one run of the text is looked up or
   // kept: over several, the changes read from the first part reach them
   // all.
+  // Gives held back, so that the runs of a story reach its text in one pass
+  // over it rather than each cutting and joining the text's runs (a pass
+  // over all of them) in turn. Held back, a give changes no character and
+  // no dictionary outside its range, which neither the runs after it nor
+  // their changes read; a range that meets one held back hands them over
+  // first.
+  class Deferred {
+   public:
+    explicit Deferred(AttributedString &text) : text_(text) {}
+    ~Deferred() { flush(); }
+    Deferred(const Deferred &) = delete;
+    Deferred &operator=(const Deferred &) = delete;
+
+    bool meets(TextRange range) const { return !gives_.empty() && range.location < end_; }
+    void add(TextRange range, const AttributedString &after) {
+      gives_.emplace_back(range, &after);
+      end_ = range.end();
+    }
+    // The text with every give held back made.
+    void flush() {
+      if (gives_.empty()) return;
+      const std::u16string_view units = text_.string();
+      AttributedString result;
+      size_t at = 0;
+      for (const auto &[range, after] : gives_) {
+        if (range.location > at)
+          result.append(text_.attributedSubstring({at, range.location - at}));
+        AttributedString piece = *after;
+        piece.replaceCharacters({0, 1}, units.substr(range.location, range.length));
+        result.append(piece);
+        at = range.end();
+      }
+      if (at < text_.length()) result.append(text_.attributedSubstring({at, text_.length() - at}));
+      text_ = std::move(result);
+      gives_.clear();
+    }
+
+   private:
+    AttributedString &text_;
+    std::vector<std::pair<TextRange, const AttributedString *>> gives_;
+    size_t end_ = 0;
+  };
+
   template <typename Work>
   void apply(AttributedString &text, TextRange range, VKStoryRec *story, const RunKey &key,
-             Work &&work) {
+             Work &&work, Deferred *deferred = nullptr) {
+    if (deferred != nullptr && deferred->meets(range)) deferred->flush();
     TextRange run;
     const ardix::platform::TextAttributes &current = text.attributes(range.location, &run);
     const bool oneRun = run.length > 0 && run.end() >= range.end();
     const Found found{&current, key.model.get(), key.style, key.kind};
     if (oneRun) {
       if (auto entry = entries_.find(found); entry != entries_.end()) {
-        give(text, range, entry->second);
-        story->storyFlags |= entry->second.storyFlags;
+        const Entry &given = entry->second;
+        if (&given.after.attributes(0) != &given.before.attributes(0)) {
+          if (deferred != nullptr)
+            deferred->add(range, given.after);
+          else
+            give(text, range, given);
+        }
+        story->storyFlags |= given.storyFlags;
         return;
       }
     }
@@ -383,7 +434,6 @@ class RunAttributesMemo {
 
   // The range (within one run) takes the entry's dictionary.
   static void give(AttributedString &text, TextRange range, const Entry &entry) {
-    if (&entry.after.attributes(0) == &entry.before.attributes(0)) return;
     AttributedString piece = entry.after;
     piece.replaceCharacters(
         {0, 1}, std::u16string_view(text.string()).substr(range.location, range.length));
@@ -456,6 +506,10 @@ std::shared_ptr<AttributedString> VKBuildStoryRunsText(vkReader::VKDocument *doc
   }
   auto applyRuns = [&](const VKArray *runs, bool paragraph) {
     if (runs == nullptr) return;
+    // Character runs reach the text together; paragraph runs one by one, as
+    // the nested styles read the text each gave.
+    std::optional<RunAttributesMemo::Deferred> deferred;
+    if (!paragraph) deferred.emplace(*text);
     for (int64_t index = 0; index < runs->count(); ++index) {
       auto *run = dynamic_cast<const VKAttributesRun *>(runs->objectAtIndex(index));
       if (run == nullptr) continue;
@@ -463,21 +517,25 @@ std::shared_ptr<AttributedString> VKBuildStoryRunsText(vkReader::VKDocument *doc
       if (range.length == 0) continue;
       const RunKey key{paragraph ? RunKind::paragraph : RunKind::character,
                        run->record.appliedStyle, run->record.attributes};
-      memo.apply(*text, range, story, key, [&] {
-        DVTextAttributesRec record;
-        if (DVTextAttributes *style =
-                VKStyleDisplayAttributes(document, run->record.appliedStyle, paragraph))
-          record.copyFrom(style->record);
-        VKFillDisplayAttributes(document, run->record.attributes.get(), &record);
-        const bool remembered = ResultFollowsRun(record);
-        if (paragraph) applyStoryBits(story, record.paragraph.flags);
-        VKApplyDisplayAttributes(document, &record, text.get(), range, story);
-        VKCheckSymbolFont(document, story, record.character);
-        record.releaseMembers();
-        return remembered;
-      });
+      memo.apply(
+          *text, range, story, key,
+          [&] {
+            DVTextAttributesRec record;
+            if (DVTextAttributes *style =
+                    VKStyleDisplayAttributes(document, run->record.appliedStyle, paragraph))
+              record.copyFrom(style->record);
+            VKFillDisplayAttributes(document, run->record.attributes.get(), &record);
+            const bool remembered = ResultFollowsRun(record);
+            if (paragraph) applyStoryBits(story, record.paragraph.flags);
+            VKApplyDisplayAttributes(document, &record, text.get(), range, story);
+            VKCheckSymbolFont(document, story, record.character);
+            record.releaseMembers();
+            return remembered;
+          },
+          deferred ? &*deferred : nullptr);
       if (paragraph) DVApplyNestedStyles(document, *text, range, story);
     }
+    if (deferred) deferred->flush();
   };
   applyRuns(story->paragraphRuns.get(), true);
   applyRuns(story->characterRuns.get(), false);

@@ -765,7 +765,7 @@ TEST_F(DisplayText, RunsSharingADictionaryComeOutAsRunsOfTheirOwn) {
   // Each run's dictionary from its maker: one dictionary for all the runs
   // of a maker (in every story) when shared, else a new one each.
   std::vector<std::pair<VKBinaryDict *(*)(), VKBinaryDict *>> made;
-  auto addRuns = [&](VKStory *story, bool shared) {
+  auto addRuns = [&](VKStory *story, bool shared, bool overlapping) {
     auto take = [&](VKBinaryDict *(*maker)()) {
       if (!shared) return maker();
       for (auto &[known, attributes] : made) {
@@ -780,6 +780,7 @@ TEST_F(DisplayText, RunsSharingADictionaryComeOutAsRunsOfTheirOwn) {
     addRun(story, true, 11, 23, take(+listParagraph));
     addRun(story, true, 23, 36, take(+firstParagraph));
     addRun(story, false, 0, 5, take(+plain));
+    if (overlapping) addRun(story, false, 3, 8, take(+raised));
     addRun(story, false, 6, 14, take(+plain));  // over two paragraphs
     addRun(story, false, 14, 16, take(+capitals));
     addRun(story, false, 17, 22, take(+plain));
@@ -787,28 +788,38 @@ TEST_F(DisplayText, RunsSharingADictionaryComeOutAsRunsOfTheirOwn) {
     addRun(story, false, 31, 35, take(+raised));
     addRun(story, false, 35, 36, take(+capitals));
   };
-  VKStory *first = nullptr;
-  VKStory *again = nullptr;
-  VKStory *own = nullptr;
-  VKPageItem *firstFrame = addFrame(units, &first);
-  VKPageItem *againFrame = addFrame(units, &again);
-  VKPageItem *ownFrame = addFrame(units, &own);
-  addRuns(first, true);
-  addRuns(again, true);
-  addRuns(own, false);
-  ASSERT_EQ(VKBuildStoriesDisplayText(document_, document_->dataRec->spreads), 0);
-  auto firstText = VKSlotDisplayText(&firstFrame->record.storyLink.get());
-  auto againText = VKSlotDisplayText(&againFrame->record.storyLink.get());
-  auto ownText = VKSlotDisplayText(&ownFrame->record.storyLink.get());
-  ASSERT_TRUE(firstText && againText && ownText);
-  EXPECT_NE(ownText->string().find(u"gamMA"), std::u16string::npos);
-  EXPECT_NE(own->record.storyFlags & kDVStorySpansColumns, 0u);
-  for (const auto &text : {firstText, againText}) {
-    EXPECT_TRUE(*text == *ownText);
-    EXPECT_EQ(text->string(), ownText->string());
+  // The same runs three times: of shared dictionaries twice, then of their
+  // own; and again with a run that overlaps its neighbours.
+  struct Stories {
+    VKStory *first = nullptr, *again = nullptr, *own = nullptr;
+    VKPageItem *firstFrame = nullptr, *againFrame = nullptr, *ownFrame = nullptr;
+  };
+  Stories built[2];
+  for (Stories &stories : built) {
+    const bool overlapping = &stories == &built[1];
+    stories.firstFrame = addFrame(units, &stories.first);
+    stories.againFrame = addFrame(units, &stories.again);
+    stories.ownFrame = addFrame(units, &stories.own);
+    addRuns(stories.first, true, overlapping);
+    addRuns(stories.again, true, overlapping);
+    addRuns(stories.own, false, overlapping);
   }
-  EXPECT_EQ(first->record.storyFlags, own->record.storyFlags);
-  EXPECT_EQ(again->record.storyFlags, own->record.storyFlags);
+  ASSERT_EQ(VKBuildStoriesDisplayText(document_, document_->dataRec->spreads), 0);
+  for (const Stories &stories : built) {
+    SCOPED_TRACE(&stories == &built[1] ? "overlapping" : "apart");
+    auto firstText = VKSlotDisplayText(&stories.firstFrame->record.storyLink.get());
+    auto againText = VKSlotDisplayText(&stories.againFrame->record.storyLink.get());
+    auto ownText = VKSlotDisplayText(&stories.ownFrame->record.storyLink.get());
+    ASSERT_TRUE(firstText && againText && ownText);
+    EXPECT_NE(ownText->string().find(u"gamMA"), std::u16string::npos);
+    EXPECT_NE(stories.own->record.storyFlags & kDVStorySpansColumns, 0u);
+    for (const auto &text : {firstText, againText}) {
+      EXPECT_TRUE(*text == *ownText);
+      EXPECT_EQ(text->string(), ownText->string());
+    }
+    EXPECT_EQ(stories.first->record.storyFlags, stories.own->record.storyFlags);
+    EXPECT_EQ(stories.again->record.storyFlags, stories.own->record.storyFlags);
+  }
 }
 
 // Whether the glyph of the font draws ink.
