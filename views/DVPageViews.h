@@ -85,6 +85,24 @@ class DVSpreadViewSource {
   virtual void letGoSpread(DVDocumentView &view, int64_t index) = 0;
 };
 
+// While one lives (on the main thread), the walk over a spread's item views
+// that DVDocumentView::setTextExclusions makes for a text frame is made once
+// for all the frames it is asked for, and made again only where the views
+// walked have changed: building a spread's text asks it of every frame.
+class DVTextWrapScope {
+ public:
+  DVTextWrapScope();
+  ~DVTextWrapScope();
+  DVTextWrapScope(const DVTextWrapScope &) = delete;
+  DVTextWrapScope &operator=(const DVTextWrapScope &) = delete;
+
+  struct Walks;
+
+ private:
+  std::unique_ptr<Walks> walks_;
+  Walks *previous_;
+};
+
 class DVDocumentView : public DVView {
  public:
   explicit DVDocumentView(const VKCGRect &frame) : DVView(frame) {}

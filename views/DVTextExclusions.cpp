@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/VKDocumentData.h"
@@ -50,6 +54,127 @@ int32_t pageIndexOf(const VKPageItem *item) {
 
 }  // namespace
 
+namespace {
+
+// Calls visit with each box view of the spread's item views, in the order
+// text wrap meets them (the layers from the top, the items of each from the
+// front), while it answers true; each walked layer view goes to seen first.
+template <typename Visit, typename Seen>
+void walkBoxes(const DVDocumentView &view, const VKSpread &spread, const VKBinaryDict *layers,
+               Visit &&visit, Seen &&seen) {
+  for (int64_t layerIndex = layers != nullptr ? layers->count() - 1 : -1; layerIndex >= 0;
+       --layerIndex) {
+    const auto *layer = dynamic_cast<const VKDocLayer *>(layers->objectAtIndex(layerIndex));
+    if (layer == nullptr) continue;
+    const uint32_t flags = layer->record.flags;
+    if ((flags & kVKDocLayerVisible) == 0 && (flags & kVKDocLayerIgnoreWrap) != 0) continue;
+    const auto &views = view.subviews();
+    for (int64_t index = std::max(0, spread.firstLayerViewIndex);
+         index <= spread.lastLayerViewIndex && index < static_cast<int64_t>(views.size());
+         ++index) {
+      auto *layerView = dynamic_cast<DVSpreadLayerView *>(views[static_cast<size_t>(index)]);
+      if (layerView == nullptr || layerView->getViewType() != kDVViewTypeSpreadLayer) continue;
+      if (layerView->mSpreadPtr != &spread || layerView->mDocLayerPtr != layer) continue;
+      seen(*layerView);
+      const auto &items = layerView->subviews();
+      for (size_t position = items.size(); position-- > 0;) {
+        // Box views alone answer the box type, a cheaper question than a
+        // dynamic_cast where every item is asked for every text frame.
+        DVView *itemView = items[position];
+        auto *box = itemView != nullptr && itemView->getViewType() == kDVViewTypeBox
+                        ? static_cast<DVBoxView *>(itemView)
+                        : nullptr;
+        if (box == nullptr || box->mPageItem == nullptr) continue;
+        if (!visit(box)) return;
+      }
+    }
+  }
+}
+
+// The group the item belongs to, when it is a group.
+VKPageItem *groupOf(const VKPageItem *item) {
+  VKPageItem *group = item->record.parentItem;
+  return group != nullptr && group->record.itemKind == kVKPageItemGroup ? group : nullptr;
+}
+
+bool itemWraps(const VKPageItem *item) {
+  const VKPicBox *picture = item->record.graphicContent.get();
+  return (picture != nullptr && picture->record.textWrap.TextWrapMode != 0) ||
+         item->record.textWrap.read().TextWrapMode != 0;
+}
+
+// A box view of the walk that can wrap a frame: its place among all the box
+// views the walk meets.
+struct WrapCandidate {
+  size_t position = 0;
+  DVBoxView *box = nullptr;
+};
+
+// One walk kept by a DVTextWrapScope, with what it read of the views.
+struct WrapWalk {
+  std::vector<DVView *> documentViews;
+  int32_t firstLayerView = 0;
+  int32_t lastLayerView = 0;
+  std::vector<std::pair<const DVView *, std::vector<DVView *>>> layerViews;
+  std::vector<WrapCandidate> candidates;
+  // The first place of each box view met.
+  std::unordered_map<const DVBoxView *, size_t> positions;
+
+  bool holds(const DVDocumentView &view, const VKSpread &spread) const {
+    if (spread.firstLayerViewIndex != firstLayerView ||
+        spread.lastLayerViewIndex != lastLayerView || view.subviews() != documentViews)
+      return false;
+    return std::all_of(layerViews.begin(), layerViews.end(),
+                       [](const auto &layer) { return layer.first->subviews() == layer.second; });
+  }
+};
+
+}  // namespace
+
+struct DVTextWrapScope::Walks {
+  std::map<std::pair<const DVDocumentView *, const VKSpread *>, WrapWalk> walks;
+};
+
+namespace {
+
+thread_local DVTextWrapScope::Walks *activeWalks = nullptr;
+
+// The kept walk of the spread's views, made again where they changed.
+const WrapWalk &keptWalk(DVTextWrapScope::Walks &walks, const DVDocumentView &view,
+                         const VKSpread &spread, const VKBinaryDict *layers) {
+  WrapWalk &walk = walks.walks[{&view, &spread}];
+  if (!walk.documentViews.empty() && walk.holds(view, spread)) return walk;
+  walk = WrapWalk();
+  walk.documentViews = view.subviews();
+  walk.firstLayerView = spread.firstLayerViewIndex;
+  walk.lastLayerView = spread.lastLayerViewIndex;
+  size_t position = 0;
+  walkBoxes(
+      view, spread, layers,
+      [&](DVBoxView *box) {
+        walk.positions.emplace(box, position);
+        const VKPageItem *item = box->mPageItem;
+        const VKPageItem *group = groupOf(item);
+        if ((group != nullptr && group->record.textWrap.read().TextWrapMode != 0) ||
+            itemWraps(item))
+          walk.candidates.push_back({position, box});
+        ++position;
+        return true;
+      },
+      [&](const DVView &layerView) {
+        walk.layerViews.emplace_back(&layerView, layerView.subviews());
+      });
+  return walk;
+}
+
+}  // namespace
+
+DVTextWrapScope::DVTextWrapScope() : walks_(std::make_unique<Walks>()), previous_(activeWalks) {
+  activeWalks = walks_.get();
+}
+
+DVTextWrapScope::~DVTextWrapScope() { activeWalks = previous_; }
+
 DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
   if (mVKDocumentPtr == nullptr || mVKDocumentPtr->dataRec == nullptr || textBox == nullptr)
     return nullptr;
@@ -76,102 +201,95 @@ DVTextContainer *DVDocumentView::setTextExclusions(DVBoxView *textBox) {
   const bool zOrder = (data->textPreference.flags & VKTextPreference::kZOrderTextWrap) != 0;
   const VKBinaryDict *layers = data->layers;
   DVTextContainer *result = nullptr;
-  bool stop = false;
   auto send = [&](DVTextExclusionRequest &request) {
     setTextExclusionRects(&request);
     if (request.result != nullptr) result = request.result;
   };
-  for (int64_t layerIndex = layers != nullptr ? layers->count() - 1 : -1; layerIndex >= 0 && !stop;
-       --layerIndex) {
-    const auto *layer = dynamic_cast<const VKDocLayer *>(layers->objectAtIndex(layerIndex));
-    if (layer == nullptr) continue;
-    const uint32_t flags = layer->record.flags;
-    if ((flags & kVKDocLayerVisible) == 0 && (flags & kVKDocLayerIgnoreWrap) != 0) continue;
-    const auto &views = subviews();
-    for (int64_t index = std::max(0, spread->firstLayerViewIndex);
-         index <= spread->lastLayerViewIndex && index < static_cast<int64_t>(views.size()) && !stop;
-         ++index) {
-      auto *layerView = dynamic_cast<DVSpreadLayerView *>(views[static_cast<size_t>(index)]);
-      if (layerView == nullptr || layerView->getViewType() != kDVViewTypeSpreadLayer) continue;
-      if (layerView->mSpreadPtr != spread || layerView->mDocLayerPtr != layer) continue;
-      const auto &items = layerView->subviews();
-      for (size_t position = items.size(); position-- > 0 && !stop;) {
-        // Box views alone answer the box type, a cheaper question than a
-        // dynamic_cast where every item is asked for every text frame.
-        DVView *itemView = items[position];
-        auto *box = itemView != nullptr && itemView->getViewType() == kDVViewTypeBox
-                        ? static_cast<DVBoxView *>(itemView)
-                        : nullptr;
-        if (box == nullptr || box->mPageItem == nullptr) continue;
-        if (box == textBox) {
-          // Items behind the frame wrap it only without z-order wrap.
-          if (zOrder) stop = true;
-          continue;
-        }
-        VKPageItem *item = box->mPageItem;
-        VKPageItem *group = item->record.parentItem;
-        if (group != nullptr && group->record.itemKind == kVKPageItemGroup &&
-            group != frameItem->record.parentItem) {
-          VKCGRect bounds{};
-          bool any = false;
-          const VKArray *members = group->record.groupMembers.get();
-          for (int64_t member = 0; members != nullptr && member < members->count(); ++member) {
-            const auto *child = dynamic_cast<const VKPageItem *>(members->objectAtIndex(member));
-            if (child == nullptr || !std::isfinite(child->appearance().itemBox.width)) continue;
-            const VKCGRect &box2 = child->appearance().itemBox;
-            if (!any) {
-              bounds = box2;
-              any = true;
-            } else {
-              const double right = std::max(bounds.x + bounds.width, box2.x + box2.width);
-              const double bottom = std::max(bounds.y + bounds.height, box2.y + box2.height);
-              bounds.x = std::min(bounds.x, box2.x);
-              bounds.y = std::min(bounds.y, box2.y);
-              bounds.width = right - bounds.x;
-              bounds.height = bottom - bounds.y;
-            }
-          }
-          DVTextExclusionRequest request;
-          request.textBox = textBox;
-          request.wrapItem = group;
-          request.spread = spread;
-          request.textBoxRect = frameRect;
-          fillWrap(&request, group->record.textWrap.read());
-          request.wrappingBox = box;
-          request.wrapRect = bounds;
-          if (any && request.wrapMode != 0) {
-            request.wrapRect = grownByOffsets(bounds, request.wrapOffsets);
-            if (meets(request.wrapRect, frameRect)) send(request);
-          }
-        }
-        const VKPicBox *picture = item->record.graphicContent.get();
-        const bool pictureWraps = picture != nullptr && picture->record.textWrap.TextWrapMode != 0;
-        // An item that wraps no text is passed over before its frame is
-        // asked for (from the main thread).
-        if (!pictureWraps && item->record.textWrap.read().TextWrapMode == 0) continue;
-        DVTextExclusionRequest request;
-        request.textBox = textBox;
-        request.wrapItem = item;
-        request.spread = spread;
-        request.textBoxRect = frameRect;
-        request.wrappingBox = box;
-        request.wrapRect = box->getDVBoxViewRect();
-        if (pictureWraps) {
-          const VKPicBoxRec &pic = picture->record;
-          fillWrap(&request, pic.textWrap);
-          request.wrapRect = {request.wrapRect.x + pic.horizontalOffset,
-                              request.wrapRect.y + pic.verticalOffset,
-                              pic.contentBounds.right - pic.contentBounds.left,
-                              pic.contentBounds.bottom - pic.contentBounds.top};
+  // What the box view's item (and its group) push aside of the frame; false
+  // where the walk stops.
+  auto wrapBy = [&](DVBoxView *box) {
+    if (box == textBox) {
+      // Items behind the frame wrap it only without z-order wrap.
+      return !zOrder;
+    }
+    VKPageItem *item = box->mPageItem;
+    VKPageItem *group = groupOf(item);
+    if (group != nullptr && group != frameItem->record.parentItem) {
+      VKCGRect bounds{};
+      bool any = false;
+      const VKArray *members = group->record.groupMembers.get();
+      for (int64_t member = 0; members != nullptr && member < members->count(); ++member) {
+        const auto *child = dynamic_cast<const VKPageItem *>(members->objectAtIndex(member));
+        if (child == nullptr || !std::isfinite(child->appearance().itemBox.width)) continue;
+        const VKCGRect &box2 = child->appearance().itemBox;
+        if (!any) {
+          bounds = box2;
+          any = true;
         } else {
-          fillWrap(&request, item->record.textWrap.read());
-        }
-        if (request.wrapMode != 0) {
-          request.wrapRect = grownByOffsets(request.wrapRect, request.wrapOffsets);
-          if (meets(request.wrapRect, frameRect)) send(request);
+          const double right = std::max(bounds.x + bounds.width, box2.x + box2.width);
+          const double bottom = std::max(bounds.y + bounds.height, box2.y + box2.height);
+          bounds.x = std::min(bounds.x, box2.x);
+          bounds.y = std::min(bounds.y, box2.y);
+          bounds.width = right - bounds.x;
+          bounds.height = bottom - bounds.y;
         }
       }
+      DVTextExclusionRequest request;
+      request.textBox = textBox;
+      request.wrapItem = group;
+      request.spread = spread;
+      request.textBoxRect = frameRect;
+      fillWrap(&request, group->record.textWrap.read());
+      request.wrappingBox = box;
+      request.wrapRect = bounds;
+      if (any && request.wrapMode != 0) {
+        request.wrapRect = grownByOffsets(bounds, request.wrapOffsets);
+        if (meets(request.wrapRect, frameRect)) send(request);
+      }
     }
+    // An item that wraps no text is passed over before its frame is asked
+    // for (from the main thread).
+    if (!itemWraps(item)) return true;
+    const VKPicBox *picture = item->record.graphicContent.get();
+    const bool pictureWraps = picture != nullptr && picture->record.textWrap.TextWrapMode != 0;
+    DVTextExclusionRequest request;
+    request.textBox = textBox;
+    request.wrapItem = item;
+    request.spread = spread;
+    request.textBoxRect = frameRect;
+    request.wrappingBox = box;
+    request.wrapRect = box->getDVBoxViewRect();
+    if (pictureWraps) {
+      const VKPicBoxRec &pic = picture->record;
+      fillWrap(&request, pic.textWrap);
+      request.wrapRect = {request.wrapRect.x + pic.horizontalOffset,
+                          request.wrapRect.y + pic.verticalOffset,
+                          pic.contentBounds.right - pic.contentBounds.left,
+                          pic.contentBounds.bottom - pic.contentBounds.top};
+    } else {
+      fillWrap(&request, item->record.textWrap.read());
+    }
+    if (request.wrapMode != 0) {
+      request.wrapRect = grownByOffsets(request.wrapRect, request.wrapOffsets);
+      if (meets(request.wrapRect, frameRect)) send(request);
+    }
+    return true;
+  };
+  if (activeWalks == nullptr) {
+    walkBoxes(*this, *spread, layers, wrapBy, [](const DVView &) {});
+    return result;
+  }
+  // The kept walk holds the box views that can wrap a frame: the walk over
+  // them ends where the frame's own box view stops it.
+  const WrapWalk &walk = keptWalk(*activeWalks, *this, *spread, layers);
+  size_t stop = walk.positions.size();
+  if (zOrder) {
+    if (auto found = walk.positions.find(textBox); found != walk.positions.end())
+      stop = found->second;
+  }
+  for (const WrapCandidate &candidate : walk.candidates) {
+    if (candidate.position >= stop) break;
+    if (!wrapBy(candidate.box)) break;
   }
   return result;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "engine/model/classes/VKDocLayer.h"
@@ -229,6 +230,84 @@ TEST(TextWrap, APictureOverTheSecondColumnLeavesTheFirstAlone) {
     EXPECT_EQ(a[index].rect.x, b[index].rect.x);
     EXPECT_EQ(a[index].rect.width, b[index].rect.width);
     EXPECT_EQ(a[index].characters, b[index].characters);
+  }
+}
+
+// The exclusions of each frame of a spread, by column: where, and by whom.
+using ExclusionSummary =
+    std::vector<std::tuple<size_t, double, double, double, double, VKObject *>>;
+ExclusionSummary exclusionsOf(VKPageItem *frame) {
+  ExclusionSummary summary;
+  auto *lists = dynamic_cast<DVTextExclusions *>(frame->drawCache().exclusionList.get());
+  for (size_t column = 0; lists != nullptr && column < lists->columns.size(); ++column)
+    for (const DVTextExclusion &e : lists->columns[column])
+      summary.emplace_back(column, e.x, e.y, e.width, e.height, e.wrappingBox.get());
+  return summary;
+}
+
+// Building a spread's text walks its items once for all its frames: each
+// frame is wrapped as a walk of its own would wrap it, with and without
+// z-order wrap, and a walk kept while the views change is made again.
+TEST(TextWrap, AWalkKeptForTheSpreadWrapsAsAWalkForEachFrame) {
+  for (const bool zOrder : {false, true}) {
+    SCOPED_TRACE(zOrder);
+    auto document = VKRef<Document>::adopt(new Document());
+    VKSpread *spread = document->addSpread();
+    if (zOrder) document->dataRec->textPreference.flags |= VKTextPreference::kZOrderTextWrap;
+    auto picture = [&](double x, double y, double width, double height) {
+      VKPageItem *item = document->addRect(spread, x, y, width, height);
+      item->record.textWrap->TextWrapMode = 3;
+      return item;
+    };
+    auto frame = [&](double y) {
+      VKPageItem *item = document->addRect(spread, 10, y, 200, 300);
+      item->record.itemKind = kVKPageItemTextFrame;
+      std::u16string text;
+      for (int index = 0; index < 200; ++index) text += u"wrap ";
+      text += u"\r";
+      VKAddFrameStory(document->dataRec, item,
+                      new VKData(text.data(), static_cast<int64_t>(text.size() * 2)));
+      return item;
+    };
+    // From the back: a picture over the first frame, the first frame, a
+    // picture over both, the second frame, a picture over the second.
+    picture(110, 110, 60, 60);
+    VKPageItem *first = frame(10);
+    VKPageItem *both = picture(110, 250, 60, 120);
+    VKPageItem *second = frame(320);
+    VKPageItem *last = picture(60, 400, 60, 60);
+    auto view = VKRef<DVDocumentView>::adopt(
+        VKBuildDocumentViews(document.get(), document->dataRec->spreads, false));
+    ASSERT_TRUE(view);
+    auto boxOf = [](VKPageItem *item) {
+      return static_cast<DVBoxView *>(item->drawCache().boxView.get());
+    };
+    const ExclusionSummary built[] = {exclusionsOf(first), exclusionsOf(second)};
+    EXPECT_EQ(built[0].size(), zOrder ? 1u : 2u);
+    EXPECT_EQ(built[1].size(), zOrder ? 1u : 2u);
+    view->setTextExclusions(boxOf(first));
+    view->setTextExclusions(boxOf(second));
+    EXPECT_EQ(exclusionsOf(first), built[0]);
+    EXPECT_EQ(exclusionsOf(second), built[1]);
+
+    // A walk kept for the second frame, then the front picture gone: the
+    // kept walk sees it gone, as a walk of its own does.
+    ExclusionSummary kept;
+    {
+      const DVTextWrapScope scope;
+      view->setTextExclusions(boxOf(second));
+      EXPECT_EQ(exclusionsOf(second), built[1]);
+      boxOf(last)->removeFromSuperview();
+      view->setTextExclusions(boxOf(second));
+      kept = exclusionsOf(second);
+    }
+    view->setTextExclusions(boxOf(second));
+    EXPECT_EQ(exclusionsOf(second), kept);
+    EXPECT_EQ(kept.size(), zOrder ? 0u : 1u);
+    if (!zOrder) {
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(std::get<5>(kept[0]), boxOf(both));
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -259,6 +260,192 @@ std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int3
   return out;
 }
 
+namespace {
+
+// Whether the display attributes a record gives a range follow from the
+// text's dictionary at the range alone, the story flags they set included:
+// not where capitals change the characters, a custom glyph keeps the
+// range's characters, a paragraph break type flags the story by the
+// range's first character, or a drop cap of several lines flags the
+// document.
+bool ResultFollowsRun(const DVTextAttributesRec &record) {
+  const DVCharacterBlock &chars = record.character;
+  const uint32_t flags = chars.flags;
+  if (flags & 0x400000) return false;
+  if ((flags & 0x4000000) && !chars.customGlyphName.empty()) return false;
+  if ((flags & 0x8000000) && chars.paragraphBreakType != 0) return false;
+  if ((flags & 0x1000000) && chars.dropCapLines > 1) return false;
+  return true;
+}
+
+enum class RunKind { defaults, paragraph, character };
+
+// What chooses a run's display attributes besides the text under it: the
+// document defaults, or a paragraph or character run's style and model
+// dictionary (the model hands out one dictionary for equal runs).
+struct RunKey {
+  RunKind kind;
+  int32_t style;
+  VKRef<VKBinaryDict> model;
+};
+
+// The display attributes the runs of a story (or of the stories of a
+// spread) were given, by the text's dictionary they were given over and
+// their run key. Runs of one kind over text of one dictionary come out
+// alike: the first is worked out and each later one takes its dictionary
+// (shared, not copied) and its story flags, instead of the same changes
+// being made, compared and joined again. An entry holds the dictionaries
+// and the model dictionary it is found by, so that no other one takes
+// their addresses while it is kept.
+class RunAttributesMemo {
+ public:
+  explicit RunAttributesMemo(vkReader::VKDocument *document) : document_(document) {}
+
+  // The memo of the spread being built for the document, else the given
+  // one.
+  static RunAttributesMemo &Active(vkReader::VKDocument *document, RunAttributesMemo &fallback) {
+    RunAttributesMemo *active = ActiveSlot();
+    return active != nullptr && active->document_ == document ? *active : fallback;
+  }
+
+  // Makes the memo the one stories of its document use until the scope
+  // ends.
+  class Scope {
+   public:
+    explicit Scope(RunAttributesMemo &memo) : previous_(ActiveSlot()) { ActiveSlot() = &memo; }
+    ~Scope() { ActiveSlot() = previous_; }
+    Scope(const Scope &) = delete;
+    Scope &operator=(const Scope &) = delete;
+
+   private:
+    RunAttributesMemo *previous_;
+  };
+
+  // Gives the range the attributes of an earlier run of the key over the
+  // same dictionary, or else runs work (which applies them and answers
+  // whether they follow from the key and the dictionary alone) and keeps
+  // what it gave. Only a range within one run of the text is looked up or
+  // kept: over several, the changes read from the first part reach them
+  // all.
+  // Gives held back, so that the runs of a story reach its text in one pass
+  // over it rather than each cutting and joining the text's runs (a pass
+  // over all of them) in turn. Held back, a give changes no character and
+  // no dictionary outside its range, which neither the runs after it nor
+  // their changes read; a range that meets one held back hands them over
+  // first.
+  class Deferred {
+   public:
+    explicit Deferred(AttributedString &text) : text_(text) {}
+    ~Deferred() { flush(); }
+    Deferred(const Deferred &) = delete;
+    Deferred &operator=(const Deferred &) = delete;
+
+    bool meets(TextRange range) const { return !gives_.empty() && range.location < end_; }
+    void add(TextRange range, const AttributedString &after) {
+      gives_.emplace_back(range, &after);
+      end_ = range.end();
+    }
+    // The text with every give held back made.
+    void flush() {
+      if (gives_.empty()) return;
+      const std::u16string_view units = text_.string();
+      AttributedString result;
+      size_t at = 0;
+      for (const auto &[range, after] : gives_) {
+        if (range.location > at)
+          result.append(text_.attributedSubstring({at, range.location - at}));
+        AttributedString piece = *after;
+        piece.replaceCharacters({0, 1}, units.substr(range.location, range.length));
+        result.append(piece);
+        at = range.end();
+      }
+      if (at < text_.length()) result.append(text_.attributedSubstring({at, text_.length() - at}));
+      text_ = std::move(result);
+      gives_.clear();
+    }
+
+   private:
+    AttributedString &text_;
+    std::vector<std::pair<TextRange, const AttributedString *>> gives_;
+    size_t end_ = 0;
+  };
+
+  template <typename Work>
+  void apply(AttributedString &text, TextRange range, VKStoryRec *story, const RunKey &key,
+             Work &&work, Deferred *deferred = nullptr) {
+    if (deferred != nullptr && deferred->meets(range)) deferred->flush();
+    TextRange run;
+    const ardix::platform::TextAttributes &current = text.attributes(range.location, &run);
+    const bool oneRun = run.length > 0 && run.end() >= range.end();
+    const Found found{&current, key.model.get(), key.style, key.kind};
+    if (oneRun) {
+      if (auto entry = entries_.find(found); entry != entries_.end()) {
+        const Entry &given = entry->second;
+        if (&given.after.attributes(0) != &given.before.attributes(0)) {
+          if (deferred != nullptr)
+            deferred->add(range, given.after);
+          else
+            give(text, range, given);
+        }
+        story->storyFlags |= given.storyFlags;
+        return;
+      }
+    }
+    AttributedString before =
+        oneRun ? text.attributedSubstring({range.location, 1}) : AttributedString();
+    // The flags the work sets, on their own.
+    const uint32_t kept = story->storyFlags;
+    story->storyFlags = 0;
+    const bool follows = work();
+    const uint32_t added = story->storyFlags;
+    story->storyFlags = kept | added;
+    if (!oneRun || !follows || range.end() > text.length()) return;
+    entries_.emplace(found, Entry{std::move(before), text.attributedSubstring({range.location, 1}),
+                                  key.model, added});
+  }
+
+ private:
+  struct Found {
+    const ardix::platform::TextAttributes *text;
+    const VKBinaryDict *model;
+    int32_t style;
+    RunKind kind;
+    bool operator==(const Found &) const = default;
+  };
+  struct FoundHash {
+    size_t operator()(const Found &found) const {
+      size_t hash = std::hash<const void *>()(found.text);
+      hash = hash * 31 + std::hash<const void *>()(found.model);
+      hash = hash * 31 + std::hash<int32_t>()(found.style);
+      return hash * 31 + static_cast<size_t>(found.kind);
+    }
+  };
+  struct Entry {
+    AttributedString before;  // one character of the dictionary given over
+    AttributedString after;   // one character of the dictionary given
+    VKRef<VKBinaryDict> model;
+    uint32_t storyFlags = 0;
+  };
+
+  static RunAttributesMemo *&ActiveSlot() {
+    thread_local RunAttributesMemo *active = nullptr;
+    return active;
+  }
+
+  // The range (within one run) takes the entry's dictionary.
+  static void give(AttributedString &text, TextRange range, const Entry &entry) {
+    AttributedString piece = entry.after;
+    piece.replaceCharacters(
+        {0, 1}, std::u16string_view(text.string()).substr(range.location, range.length));
+    text.replaceCharacters(range, piece);
+  }
+
+  vkReader::VKDocument *document_;
+  std::unordered_map<Found, Entry, FoundHash> entries_;
+};
+
+}  // namespace
+
 std::shared_ptr<AttributedString> VKBuildStoryRunsText(vkReader::VKDocument *document,
                                                        VKStoryRec *story,
                                                        std::vector<int32_t> *positions) {
@@ -307,28 +494,48 @@ std::shared_ptr<AttributedString> VKBuildStoryRunsText(vkReader::VKDocument *doc
     return TextRange{static_cast<size_t>(from), static_cast<size_t>(std::max(0, to - from))};
   };
 
+  RunAttributesMemo storyMemo(document);
+  RunAttributesMemo &memo = RunAttributesMemo::Active(document, storyMemo);
   if (DVTextAttributes *defaults = VKDocumentDisplayDefaults(document)) {
-    VKApplyDisplayAttributes(document, &defaults->record, text.get(), {0, text->length()}, story);
-    applyStoryBits(story, defaults->record.paragraph.flags);
+    memo.apply(*text, {0, text->length()}, story, {RunKind::defaults, 0, {}}, [&] {
+      const bool remembered = ResultFollowsRun(defaults->record);
+      VKApplyDisplayAttributes(document, &defaults->record, text.get(), {0, text->length()}, story);
+      applyStoryBits(story, defaults->record.paragraph.flags);
+      return remembered;
+    });
   }
   auto applyRuns = [&](const VKArray *runs, bool paragraph) {
     if (runs == nullptr) return;
+    // Character runs reach the text together; paragraph runs one by one, as
+    // the nested styles read the text each gave.
+    std::optional<RunAttributesMemo::Deferred> deferred;
+    if (!paragraph) deferred.emplace(*text);
     for (int64_t index = 0; index < runs->count(); ++index) {
       auto *run = dynamic_cast<const VKAttributesRun *>(runs->objectAtIndex(index));
       if (run == nullptr) continue;
       const TextRange range = displayRange(run->record.start, run->record.end);
       if (range.length == 0) continue;
-      DVTextAttributesRec record;
-      if (DVTextAttributes *style =
-              VKStyleDisplayAttributes(document, run->record.appliedStyle, paragraph))
-        record.copyFrom(style->record);
-      VKFillDisplayAttributes(document, run->record.attributes.get(), &record);
-      if (paragraph) applyStoryBits(story, record.paragraph.flags);
-      VKApplyDisplayAttributes(document, &record, text.get(), range, story);
-      VKCheckSymbolFont(document, story, record.character);
+      const RunKey key{paragraph ? RunKind::paragraph : RunKind::character,
+                       run->record.appliedStyle, run->record.attributes};
+      memo.apply(
+          *text, range, story, key,
+          [&] {
+            DVTextAttributesRec record;
+            if (DVTextAttributes *style =
+                    VKStyleDisplayAttributes(document, run->record.appliedStyle, paragraph))
+              record.copyFrom(style->record);
+            VKFillDisplayAttributes(document, run->record.attributes.get(), &record);
+            const bool remembered = ResultFollowsRun(record);
+            if (paragraph) applyStoryBits(story, record.paragraph.flags);
+            VKApplyDisplayAttributes(document, &record, text.get(), range, story);
+            VKCheckSymbolFont(document, story, record.character);
+            record.releaseMembers();
+            return remembered;
+          },
+          deferred ? &*deferred : nullptr);
       if (paragraph) DVApplyNestedStyles(document, *text, range, story);
-      record.releaseMembers();
     }
+    if (deferred) deferred->flush();
   };
   applyRuns(story->paragraphRuns.get(), true);
   applyRuns(story->characterRuns.get(), false);
@@ -356,6 +563,12 @@ void VKBuildSpreadDisplayText(vkReader::VKDocument *document, VKSpread *spread) 
   DVDisplayCache *cache = DVDisplayCacheOf(document);
   if (cache == nullptr || cache->builtSpreads.contains(spread)) return;
   if (document->isCancelled()) return;
+  // The stories of the spread share what their runs were given.
+  RunAttributesMemo memo(document);
+  const RunAttributesMemo::Scope scope(memo);
+  // Each text frame asks which items wrap it: the spread's items are walked
+  // once for them all.
+  const DVTextWrapScope wrapScope;
   const VKArray *pages =
       spread->record.pageLayer ? spread->record.pageLayer->record.items.get() : nullptr;
   const VKArray *layers = spread->record.itemLayers.get();

@@ -726,6 +726,102 @@ TEST_F(DisplayText, StoryInTwoFramesAndInOne) {
   EXPECT_EQ(VKSlotDisplayText(&alone->record.storyLink.get())->string(), u"Alone\r");
 }
 
+// Runs that share their model dictionaries (as the model hands out one
+// dictionary for equal runs) come out as runs of equal dictionaries of
+// their own do: the same characters, runs and story flags, in a story built
+// after another of the same runs too. Capitals, a run over two paragraphs
+// and a list paragraph (which flags the story) are among them.
+TEST_F(DisplayText, RunsSharingADictionaryComeOutAsRunsOfTheirOwn) {
+  const std::u16string units = u"alpha beta\rgamma delta\repsilon zeta";
+  auto firstParagraph = [] {
+    VKBinaryDict *attributes = newDictionary();
+    setReal(attributes, kDVLeftIndent, 6);
+    setReal(attributes, kDVPointSize, 11);
+    return attributes;
+  };
+  auto listParagraph = [] {
+    VKBinaryDict *attributes = newDictionary();
+    setInt(attributes, kDVListType, 1);
+    setInt(attributes, kDVSpanColumnType, 1);
+    return attributes;
+  };
+  auto plain = [] {
+    VKBinaryDict *attributes = newDictionary();
+    setReal(attributes, kDVPointSize, 9);
+    setReal(attributes, kDVTracking, 20);
+    return attributes;
+  };
+  auto capitals = [] {
+    VKBinaryDict *attributes = newDictionary();
+    setInt(attributes, kDVCapitalization, 2);
+    return attributes;
+  };
+  auto raised = [] {
+    VKBinaryDict *attributes = newDictionary();
+    setReal(attributes, kDVBaselineShift, 2);
+    setReal(attributes, kDVFillTint, 40);
+    return attributes;
+  };
+  // Each run's dictionary from its maker: one dictionary for all the runs
+  // of a maker (in every story) when shared, else a new one each.
+  std::vector<std::pair<VKBinaryDict *(*)(), VKBinaryDict *>> made;
+  auto addRuns = [&](VKStory *story, bool shared, bool overlapping) {
+    auto take = [&](VKBinaryDict *(*maker)()) {
+      if (!shared) return maker();
+      for (auto &[known, attributes] : made) {
+        if (known != maker) continue;
+        attributes->retain();
+        return attributes;
+      }
+      made.emplace_back(maker, maker());
+      return made.back().second;
+    };
+    addRun(story, true, 0, 11, take(+firstParagraph));
+    addRun(story, true, 11, 23, take(+listParagraph));
+    addRun(story, true, 23, 36, take(+firstParagraph));
+    addRun(story, false, 0, 5, take(+plain));
+    if (overlapping) addRun(story, false, 3, 8, take(+raised));
+    addRun(story, false, 6, 14, take(+plain));  // over two paragraphs
+    addRun(story, false, 14, 16, take(+capitals));
+    addRun(story, false, 17, 22, take(+plain));
+    addRun(story, false, 23, 30, take(+plain));
+    addRun(story, false, 31, 35, take(+raised));
+    addRun(story, false, 35, 36, take(+capitals));
+  };
+  // The same runs three times: of shared dictionaries twice, then of their
+  // own; and again with a run that overlaps its neighbours.
+  struct Stories {
+    VKStory *first = nullptr, *again = nullptr, *own = nullptr;
+    VKPageItem *firstFrame = nullptr, *againFrame = nullptr, *ownFrame = nullptr;
+  };
+  Stories built[2];
+  for (Stories &stories : built) {
+    const bool overlapping = &stories == &built[1];
+    stories.firstFrame = addFrame(units, &stories.first);
+    stories.againFrame = addFrame(units, &stories.again);
+    stories.ownFrame = addFrame(units, &stories.own);
+    addRuns(stories.first, true, overlapping);
+    addRuns(stories.again, true, overlapping);
+    addRuns(stories.own, false, overlapping);
+  }
+  ASSERT_EQ(VKBuildStoriesDisplayText(document_, document_->dataRec->spreads), 0);
+  for (const Stories &stories : built) {
+    SCOPED_TRACE(&stories == &built[1] ? "overlapping" : "apart");
+    auto firstText = VKSlotDisplayText(&stories.firstFrame->record.storyLink.get());
+    auto againText = VKSlotDisplayText(&stories.againFrame->record.storyLink.get());
+    auto ownText = VKSlotDisplayText(&stories.ownFrame->record.storyLink.get());
+    ASSERT_TRUE(firstText && againText && ownText);
+    EXPECT_NE(ownText->string().find(u"gamMA"), std::u16string::npos);
+    EXPECT_NE(stories.own->record.storyFlags & kDVStorySpansColumns, 0u);
+    for (const auto &text : {firstText, againText}) {
+      EXPECT_TRUE(*text == *ownText);
+      EXPECT_EQ(text->string(), ownText->string());
+    }
+    EXPECT_EQ(stories.first->record.storyFlags, stories.own->record.storyFlags);
+    EXPECT_EQ(stories.again->record.storyFlags, stories.own->record.storyFlags);
+  }
+}
+
 // Whether the glyph of the font draws ink.
 bool hasInk(const Font &font, uint32_t glyph) {
   const auto size = font.glyphBoundsSize(glyph);
