@@ -1,6 +1,7 @@
 #include "platform/imageio/CairoImageSurface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace ardix::platform {
@@ -69,6 +70,21 @@ void CairoImageSurface::CopyRow(cairo_surface_t *surface, int32_t y, uint8_t *de
   const uint8_t *data = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
   const auto *source = reinterpret_cast<const uint32_t *>(data + static_cast<int64_t>(y) * stride);
+  if constexpr (std::endian::native == std::endian::little) {
+    // A page's rows are mostly opaque, whose samples are already straight:
+    // the whole row goes out as such first, red and blue trading places in
+    // each pixel (which the compiler does many pixels at a time), and only a
+    // row with a pixel that is not opaque is gone over again below.
+    uint32_t alphas = 0xFF;
+    for (int32_t x = 0; x < width; ++x) {
+      const uint32_t pixel = source[x];
+      const uint32_t swapped =
+          (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+      std::memcpy(destination + static_cast<int64_t>(x) * 4, &swapped, 4);
+      alphas &= pixel >> 24;
+    }
+    if (alphas == 0xFF) return;
+  }
   for (int32_t x = 0; x < width; ++x, destination += 4) {
     const uint32_t pixel = source[x];
     const uint32_t alpha = pixel >> 24;
