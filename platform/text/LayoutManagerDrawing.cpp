@@ -418,18 +418,43 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
     batch.push_back(prepared);
   };
 
+  // The scaled fonts of the runs drawn in one call, each made once: words
+  // and the spaces between them often alternate between two faces, and
+  // cairo looking a scaled font up again at each change costs about as much
+  // as drawing a word. The context takes one it had just before back
+  // without a look-up.
+  struct ScaledFont {
+    cairo_font_face_t *face = nullptr;
+    double size = 0;
+    cairo_scaled_font_t *scaled = nullptr;
+  };
+  std::vector<ScaledFont> scaledFonts;
+  const auto setFont = [&](cairo_t *context, const Font &font) {
+    cairo_font_face_t *face = font.cairoFontFace();
+    const double size = font.pointSize();
+    for (const ScaledFont &known : scaledFonts) {
+      if (known.face == face && known.size == size) {
+        cairo_set_scaled_font(context, known.scaled);
+        return;
+      }
+    }
+    // The size set as a matrix: cairo keeps the context's scaled font when
+    // face and matrix are the ones it has, where setting a size drops it.
+    cairo_set_font_face(context, face);
+    cairo_matrix_t fontMatrix;
+    cairo_matrix_init(&fontMatrix, size, 0, 0, size, 0, 0);
+    cairo_set_font_matrix(context, &fontMatrix);
+    cairo_scaled_font_t *scaled = cairo_get_scaled_font(context);
+    if (cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS)
+      scaledFonts.push_back({face, size, cairo_scaled_font_reference(scaled)});
+  };
+
   const auto drawPrepared = [&](cairo_t *context, const PreparedRun &prepared) {
     const Run &run = *prepared.run;
     const ShapedGlyph &first = glyphs_[run.start];
     const RunDrawing &drawing = drawingOf(run.start);
     const Font &font = *first.font;
-    // The face and size set as a matrix: cairo keeps the context's scaled
-    // font when both are the ones it has (setting a size always drops it),
-    // and looking the scaled font up again costs as much as drawing a word.
-    cairo_set_font_face(context, font.cairoFontFace());
-    cairo_matrix_t fontMatrix;
-    cairo_matrix_init(&fontMatrix, font.pointSize(), 0, 0, font.pointSize(), 0, 0);
-    cairo_set_font_matrix(context, &fontMatrix);
+    setFont(context, font);
     const cairo_glyph_t *placed = batchGlyphs.data() + prepared.glyphStart;
     const int count = static_cast<int>(run.end - run.start);
     const cairo_text_cluster_t *clusters = batchClusters.data() + prepared.clusterStart;
@@ -472,6 +497,9 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
       cairo_translate(context, origin.x, origin.y);
       cairo_set_font_options(context, unhintedFontOptions());
       for (const PreparedRun &prepared : batch) drawPrepared(context, prepared);
+      // The scaled fonts were made for this context's transform.
+      for (const ScaledFont &known : scaledFonts) cairo_scaled_font_destroy(known.scaled);
+      scaledFonts.clear();
     });
     if (shadow != nullptr) canvas.restoreState();
     batch.clear();
