@@ -55,6 +55,7 @@ ARDIX_CAIRO_FUNCTION(cairo_font_face_t *, cairo_ft_font_face_create_for_ft_face,
                      (FT_Face face, int load_flags), (face, load_flags))
 ARDIX_CAIRO_FUNCTION(cairo_surface_t *, cairo_get_group_target, (cairo_t * cr), (cr))
 ARDIX_CAIRO_FUNCTION(void, cairo_get_matrix, (cairo_t * cr, cairo_matrix_t *matrix), (cr, matrix))
+ARDIX_CAIRO_FUNCTION(cairo_scaled_font_t *, cairo_get_scaled_font, (cairo_t * cr), (cr))
 ARDIX_CAIRO_FUNCTION(cairo_pattern_t *, cairo_get_source, (cairo_t * cr), (cr))
 ARDIX_CAIRO_FUNCTION(void, cairo_glyph_path,
                      (cairo_t * cr, const cairo_glyph_t *glyphs, int num_glyphs),
@@ -160,6 +161,12 @@ ARDIX_CAIRO_FUNCTION(void, cairo_reset_clip, (cairo_t * cr), (cr))
 ARDIX_CAIRO_FUNCTION(void, cairo_restore, (cairo_t * cr), (cr))
 ARDIX_CAIRO_FUNCTION(void, cairo_rotate, (cairo_t * cr, double angle), (cr, angle))
 ARDIX_CAIRO_FUNCTION(void, cairo_save, (cairo_t * cr), (cr))
+ARDIX_CAIRO_FUNCTION(void, cairo_scaled_font_destroy, (cairo_scaled_font_t * scaled_font),
+                     (scaled_font))
+ARDIX_CAIRO_FUNCTION(cairo_scaled_font_t *, cairo_scaled_font_reference,
+                     (cairo_scaled_font_t * scaled_font), (scaled_font))
+ARDIX_CAIRO_FUNCTION(cairo_status_t, cairo_scaled_font_status, (cairo_scaled_font_t * scaled_font),
+                     (scaled_font))
 ARDIX_CAIRO_FUNCTION(void, cairo_scale, (cairo_t * cr, double sx, double sy), (cr, sx, sy))
 ARDIX_CAIRO_FUNCTION(void, cairo_select_font_face,
                      (cairo_t * cr, const char *family, cairo_font_slant_t slant,
@@ -186,6 +193,8 @@ ARDIX_CAIRO_FUNCTION(void, cairo_set_line_join, (cairo_t * cr, cairo_line_join_t
 ARDIX_CAIRO_FUNCTION(void, cairo_set_line_width, (cairo_t * cr, double width), (cr, width))
 ARDIX_CAIRO_FUNCTION(void, cairo_set_miter_limit, (cairo_t * cr, double limit), (cr, limit))
 ARDIX_CAIRO_FUNCTION(void, cairo_set_operator, (cairo_t * cr, cairo_operator_t op), (cr, op))
+ARDIX_CAIRO_FUNCTION(void, cairo_set_scaled_font,
+                     (cairo_t * cr, const cairo_scaled_font_t *scaled_font), (cr, scaled_font))
 ARDIX_CAIRO_FUNCTION(void, cairo_set_source, (cairo_t * cr, cairo_pattern_t *source), (cr, source))
 ARDIX_CAIRO_FUNCTION(void, cairo_set_source_rgb,
                      (cairo_t * cr, double red, double green, double blue), (cr, red, green, blue))

@@ -584,6 +584,12 @@ bool Canvas::targetIsImage() const {
          cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32;
 }
 
+bool Canvas::drawsDirectly() const {
+  if (!ready()) return true;
+  const State &state = states_.back();
+  return !state.hasShadow && !(state.blend == CanvasBlendMode::plusDarker && targetIsImage());
+}
+
 void Canvas::perform(const std::function<void(cairo_t *)> &draw) {
   if (!ready()) return;
   const State &state = states_.back();

@@ -109,6 +109,10 @@ class Canvas {
   // draw runs on the context with the current blend mode and shadow applied
   // to what it draws; nothing runs once the canvas is invalid.
   void drawWithContext(const std::function<void(cairo_t *)> &draw);
+  // Whether drawWithContext draws straight onto the context (no shadow, no
+  // blend mode composed through a layer of its own): then several drawings
+  // made in one call look as they would made one call each.
+  bool drawsDirectly() const;
   // The context itself; null once invalid.
   cairo_t *context() const;
 

@@ -83,6 +83,37 @@ TEST(ImageCanvas, RowsEncodeAsTheWholeImage) {
   }
 }
 
+// Each channel comes out of the canvas in its place: opaque pixels as they
+// were drawn, in an opaque row and beside a translucent pixel alike, and a
+// translucent pixel straightened.
+TEST(ImageCanvas, PixelsComeOutInRGBAOrder) {
+  auto canvas = ImageCanvas::Create(4, 2);
+  ASSERT_TRUE(canvas);
+  const CanvasColor opaque[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0.2, 0.4, 0.6, 1}};
+  for (int x = 0; x < 4; ++x) {
+    canvas->setFillColor(opaque[x]);
+    canvas->fillRect({static_cast<double>(x), 0, 1, 1});
+  }
+  canvas->setFillColor(opaque[3]);
+  canvas->fillRect({0, 1, 1, 1});
+  canvas->setFillColor({1, 0, 0, 0.5});
+  canvas->fillRect({1, 1, 1, 1});
+  const BitmapImage image = canvas->image();
+  const uint8_t expected[4][4] = {
+      {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {51, 102, 153, 255}};
+  for (int x = 0; x < 4; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(std::memcmp(Pixel(image, x, 0), expected[x], 4), 0);
+  }
+  EXPECT_EQ(std::memcmp(Pixel(image, 0, 1), expected[3], 4), 0);
+  const uint8_t *translucent = Pixel(image, 1, 1);
+  EXPECT_NEAR(translucent[0], 255, 2);
+  EXPECT_EQ(translucent[1], 0);
+  EXPECT_EQ(translucent[2], 0);
+  EXPECT_NEAR(translucent[3], 128, 1);
+  EXPECT_EQ(Pixel(image, 3, 1)[3], 0) << "left undrawn";
+}
+
 // Numbers cairo would turn into an error state are dropped; the canvas keeps
 // drawing afterwards.
 TEST(Canvas, HostileNumbersAreDroppedAndDrawingGoesOn) {

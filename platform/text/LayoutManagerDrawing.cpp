@@ -3,7 +3,6 @@
 // strokes, shadows, attachments, underlines and strike-throughs.
 
 #include <cairo.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +22,47 @@ void setSource(cairo_t *context, const CanvasColor &color) {
   cairo_set_source_rgba(context, color.red, color.green, color.blue, color.alpha);
 }
 
-std::string utf8Of(const std::u16string &text, size_t start, size_t end) {
-  std::string result;
-  icu::UnicodeString(text.data() + start, static_cast<int32_t>(end - start)).toUTF8String(result);
-  return result;
+// Appends the UTF-8 form of UTF-16 units; an unpaired surrogate becomes
+// U+FFFD, as ICU's conversion writes it.
+void appendUTF8(std::string &out, const char16_t *units, size_t count) {
+  for (size_t at = 0; at < count; ++at) {
+    uint32_t code = units[at];
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+      continue;
+    }
+    if ((code & 0xF800) == 0xD800) {
+      if ((code & 0xFC00) == 0xD800 && at + 1 < count && (units[at + 1] & 0xFC00) == 0xDC00) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (units[at + 1] - 0xDC00u);
+        ++at;
+      } else {
+        code = 0xFFFD;
+      }
+    }
+    if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// Glyphs are drawn at their unhinted outlines and advances. The options are
+// made once: cairo copies them into each context they are set on.
+const cairo_font_options_t *unhintedFontOptions() {
+  static cairo_font_options_t *const options = [] {
+    cairo_font_options_t *made = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(made, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(made, CAIRO_HINT_STYLE_NONE);
+    return made;
+  }();
+  return options;
 }
 
 // What an attribute run's dictionary says of drawing its glyphs, read once
@@ -140,25 +176,26 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
   // turned back upright about the top of its place on its line's centre
   // line: the caller turns the lines a quarter turn clockwise.
   auto drawUprightGlyphs = [&](cairo_t *context, size_t start, size_t end,
-                               const std::vector<cairo_text_cluster_t> *clusters,
-                               const std::string &utf8, const CanvasColor &fill,
+                               const cairo_text_cluster_t *clusters, size_t clusterCount,
+                               const char *utf8, size_t utf8Size, const CanvasColor &fill,
                                const CanvasColor &stroke, double strokeWidth, double pointSize) {
     size_t glyph = start;
     size_t byte = 0;
     size_t cluster = 0;
+    std::vector<cairo_glyph_t> placed;
     while (glyph < end) {
       size_t glyphCount = 1;
       size_t byteCount = 0;
-      if (clusters != nullptr && cluster < clusters->size()) {
-        glyphCount = static_cast<size_t>(std::max(1, (*clusters)[cluster].num_glyphs));
-        byteCount = static_cast<size_t>(std::max(0, (*clusters)[cluster].num_bytes));
+      if (clusters != nullptr && cluster < clusterCount) {
+        glyphCount = static_cast<size_t>(std::max(1, clusters[cluster].num_glyphs));
+        byteCount = static_cast<size_t>(std::max(0, clusters[cluster].num_bytes));
         ++cluster;
       }
       glyphCount = std::min(glyphCount, end - glyph);
       const LaidGlyph &laid = laid_[glyph];
       const LineFragment &line = lines_[static_cast<size_t>(std::max<int64_t>(laid.line, 0))];
       const double centre = line.baseline - (line.ascent - line.descent) / 2;
-      std::vector<cairo_glyph_t> placed;
+      placed.clear();
       for (size_t at = glyph; at < glyph + glyphCount; ++at) {
         const ShapedGlyph &shaped = glyphs_[at];
         // Down the column from the cluster's top, in upright coordinates: the
@@ -175,10 +212,10 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
       const int count = static_cast<int>(placed.size());
       if (strokeWidth <= 0) {
         setSource(context, fill);
-        if (byteCount > 0 && byte + byteCount <= utf8.size()) {
+        if (byteCount > 0 && byte + byteCount <= utf8Size) {
           const cairo_text_cluster_t one{static_cast<int>(byteCount), count};
-          cairo_show_text_glyphs(context, utf8.data() + byte, static_cast<int>(byteCount),
-                                 placed.data(), count, &one, 1, cairo_text_cluster_flags_t(0));
+          cairo_show_text_glyphs(context, utf8 + byte, static_cast<int>(byteCount), placed.data(),
+                                 count, &one, 1, cairo_text_cluster_flags_t(0));
         } else {
           cairo_show_glyphs(context, placed.data(), count);
         }
@@ -245,19 +282,250 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
     if (laid_[a.start].line != laid_[b.start].line) return a.start < b.start;
     return a.left < b.left;
   });
-  for (const Run &run : runs) {
+
+  // Runs drawn in one go: their glyphs (in drawing order), clusters and text
+  // one after another, each run's share marked by where it starts. A page of
+  // text has a run for nearly every word, and drawing each on its own would
+  // make cairo look its scaled font up again and again.
+  struct PreparedRun {
+    const Run *run = nullptr;
+    size_t glyphStart = 0;
+    size_t clusterStart = 0;
+    size_t clusterCount = 0;
+    size_t byteStart = 0;
+    size_t byteCount = 0;
+    bool ordered = true;
+  };
+  std::vector<PreparedRun> batch;
+  std::vector<cairo_glyph_t> batchGlyphs;
+  std::vector<cairo_text_cluster_t> batchClusters;
+  std::string batchText;
+  // One run's text, cluster by cluster (a letter and its marks), split into
+  // parts glyph by glyph where the glyphs show characters of their own (a
+  // mark its own, so that the file's character map holds it).
+  struct Part {
+    size_t byte = 0;  // into partText
+    size_t bytes = 0;
+    int glyphs = 0;
+  };
+  std::vector<Part> parts;
+  std::vector<size_t> groupEnds;  // where each cluster's parts end
+  std::string partText;
+  std::vector<cairo_glyph_t> visual;
+
+  const auto prepareRun = [&](const Run &run) {
     const size_t index = run.start;
     const size_t end = run.end;
     const ShapedGlyph &first = glyphs_[index];
-    const LaidGlyph &firstLaid = laid_[index];
-    const RunDrawing &drawing = drawingOf(index);
+    PreparedRun prepared;
+    prepared.run = &run;
+    prepared.glyphStart = batchGlyphs.size();
+    prepared.clusterStart = batchClusters.size();
+    prepared.byteStart = batchText.size();
+    bool ordered = true;
+    for (size_t glyphIndex = index; glyphIndex < end; ++glyphIndex) {
+      const ShapedGlyph &glyph = glyphs_[glyphIndex];
+      batchGlyphs.push_back(
+          {glyph.glyph, laid_[glyphIndex].x + glyph.offsetX, laid_[glyphIndex].y - glyph.offsetY});
+      if (glyphIndex > index && glyph.character < glyphs_[glyphIndex - 1].character)
+        ordered = false;
+    }
+    prepared.ordered = ordered;
+    // The text of the run, cluster by cluster.
+    size_t characterEnd = glyphs_[end - 1].character + 1;
+    if (end < glyphs_.size() && glyphs_[end].character > glyphs_[end - 1].character) {
+      characterEnd = glyphs_[end].character;
+    } else if (characterEnd < text.size() && (text[characterEnd - 1] & 0xFC00) == 0xD800) {
+      ++characterEnd;
+    }
+    characterEnd = std::min(characterEnd, text.size());
+    const auto addPart = [&](size_t from, size_t to, int glyphCount) {
+      Part part;
+      part.byte = partText.size();
+      appendUTF8(partText, text.data() + from, to - from);
+      part.bytes = partText.size() - part.byte;
+      part.glyphs = glyphCount;
+      parts.push_back(part);
+    };
+    parts.clear();
+    groupEnds.clear();
+    partText.clear();
+    if (ordered) {
+      for (size_t glyphIndex = index; glyphIndex < end;) {
+        const size_t character = glyphs_[glyphIndex].character;
+        size_t next = glyphIndex + 1;
+        while (next < end && glyphs_[next].character == character) ++next;
+        const size_t clusterEnd = next < end ? glyphs_[next].character : characterEnd;
+        bool split = true;
+        for (size_t glyph = glyphIndex + 1; glyph < next; ++glyph) {
+          if (glyphs_[glyph].shownCharacter < glyphs_[glyph - 1].shownCharacter ||
+              glyphs_[glyph].shownCharacter >= clusterEnd)
+            split = false;
+        }
+        if (split) {
+          for (size_t glyph = glyphIndex; glyph < next;) {
+            size_t after = glyph + 1;
+            while (after < next && glyphs_[after].shownCharacter == glyphs_[glyph].shownCharacter)
+              ++after;
+            const size_t from = glyph == glyphIndex ? character : glyphs_[glyph].shownCharacter;
+            const size_t to = after < next ? glyphs_[after].shownCharacter : clusterEnd;
+            addPart(from, std::max(from, to), static_cast<int>(after - glyph));
+            glyph = after;
+          }
+        } else {
+          addPart(character, std::max(character, clusterEnd), static_cast<int>(next - glyphIndex));
+        }
+        groupEnds.push_back(parts.size());
+        glyphIndex = next;
+      }
+    }
+    // A right-to-left run goes out in visual order, left to right, as
+    // page-description files hold such text and as text extraction reads
+    // it back: its glyphs and clusters both reversed, each cluster keeping
+    // its own text.
+    const bool rightToLeft = (first.level & 1) != 0;
+    const auto runGlyphs = batchGlyphs.begin() + static_cast<std::ptrdiff_t>(prepared.glyphStart);
+    const auto addCluster = [&](const Part &part) {
+      batchText.append(partText, part.byte, part.bytes);
+      batchClusters.push_back({static_cast<int>(part.bytes), part.glyphs});
+    };
+    if (rightToLeft && ordered) {
+      // Clusters go out from left to right; a cluster's own glyphs keep
+      // their order, a base letter before the marks drawn on it.
+      visual.clear();
+      size_t glyphEnd = end - index;
+      for (size_t group = groupEnds.size(); group-- > 0;) {
+        const size_t partStart = group == 0 ? 0 : groupEnds[group - 1];
+        size_t glyphCount = 0;
+        for (size_t part = partStart; part < groupEnds[group]; ++part)
+          glyphCount += static_cast<size_t>(parts[part].glyphs);
+        const size_t glyphStart = glyphEnd - glyphCount;
+        visual.insert(visual.end(), runGlyphs + static_cast<std::ptrdiff_t>(glyphStart),
+                      runGlyphs + static_cast<std::ptrdiff_t>(glyphEnd));
+        glyphEnd = glyphStart;
+      }
+      std::copy(visual.begin(), visual.end(), runGlyphs);
+      for (size_t group = groupEnds.size(); group-- > 0;) {
+        const size_t partStart = group == 0 ? 0 : groupEnds[group - 1];
+        for (size_t part = partStart; part < groupEnds[group]; ++part) addCluster(parts[part]);
+      }
+    } else {
+      if (rightToLeft) std::reverse(runGlyphs, batchGlyphs.end());
+      for (const Part &part : parts) addCluster(part);
+    }
+    prepared.clusterCount = batchClusters.size() - prepared.clusterStart;
+    prepared.byteCount = batchText.size() - prepared.byteStart;
+    batch.push_back(prepared);
+  };
+
+  // The scaled fonts of the runs drawn in one call, each made once: words
+  // and the spaces between them often alternate between two faces, and
+  // cairo looking a scaled font up again at each change costs about as much
+  // as drawing a word. The context takes one it had just before back
+  // without a look-up.
+  struct ScaledFont {
+    cairo_font_face_t *face = nullptr;
+    double size = 0;
+    cairo_scaled_font_t *scaled = nullptr;
+  };
+  std::vector<ScaledFont> scaledFonts;
+  const auto setFont = [&](cairo_t *context, const Font &font) {
+    cairo_font_face_t *face = font.cairoFontFace();
+    const double size = font.pointSize();
+    for (const ScaledFont &known : scaledFonts) {
+      if (known.face == face && known.size == size) {
+        cairo_set_scaled_font(context, known.scaled);
+        return;
+      }
+    }
+    // The size set as a matrix: cairo keeps the context's scaled font when
+    // face and matrix are the ones it has, where setting a size drops it.
+    cairo_set_font_face(context, face);
+    cairo_matrix_t fontMatrix;
+    cairo_matrix_init(&fontMatrix, size, 0, 0, size, 0, 0);
+    cairo_set_font_matrix(context, &fontMatrix);
+    cairo_scaled_font_t *scaled = cairo_get_scaled_font(context);
+    if (cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS)
+      scaledFonts.push_back({face, size, cairo_scaled_font_reference(scaled)});
+  };
+
+  const auto drawPrepared = [&](cairo_t *context, const PreparedRun &prepared) {
+    const Run &run = *prepared.run;
+    const ShapedGlyph &first = glyphs_[run.start];
+    const RunDrawing &drawing = drawingOf(run.start);
+    const Font &font = *first.font;
+    setFont(context, font);
+    const cairo_glyph_t *placed = batchGlyphs.data() + prepared.glyphStart;
+    const int count = static_cast<int>(run.end - run.start);
+    const cairo_text_cluster_t *clusters = batchClusters.data() + prepared.clusterStart;
+    const char *utf8 = batchText.data() + prepared.byteStart;
+    if (first.upright) {
+      drawUprightGlyphs(context, run.start, run.end, prepared.ordered ? clusters : nullptr,
+                        prepared.clusterCount, utf8, prepared.byteCount, drawing.fill,
+                        drawing.stroke, drawing.strokeWidth, font.pointSize());
+      return;
+    }
+    if (drawing.strokeWidth <= 0) {
+      setSource(context, drawing.fill);
+      if (prepared.ordered && prepared.byteCount > 0) {
+        cairo_show_text_glyphs(context, utf8, static_cast<int>(prepared.byteCount), placed, count,
+                               clusters, static_cast<int>(prepared.clusterCount),
+                               cairo_text_cluster_flags_t(0));
+      } else {
+        cairo_show_glyphs(context, placed, count);
+      }
+    }
+    if (drawing.strokeWidth != 0) {
+      // The width is a percentage of the font size.
+      cairo_new_path(context);
+      cairo_glyph_path(context, placed, count);
+      cairo_set_line_width(context, std::fabs(drawing.strokeWidth) / 100 * font.pointSize());
+      setSource(context, drawing.stroke);
+      cairo_stroke(context);
+    }
+  };
+
+  // Draws the runs gathered, under the shadow of their attribute run if
+  // they have one (such a run is drawn on its own).
+  const auto drawBatch = [&](const TextShadow *shadow) {
+    if (batch.empty()) return;
+    if (shadow != nullptr) {
+      canvas.saveState();
+      canvas.setShadow(shadow->shadow);
+    }
+    canvas.drawWithContext([&](cairo_t *context) {
+      cairo_translate(context, origin.x, origin.y);
+      cairo_set_font_options(context, unhintedFontOptions());
+      for (const PreparedRun &prepared : batch) drawPrepared(context, prepared);
+      // The scaled fonts were made for this context's transform.
+      for (const ScaledFont &known : scaledFonts) cairo_scaled_font_destroy(known.scaled);
+      scaledFonts.clear();
+    });
+    if (shadow != nullptr) canvas.restoreState();
+    batch.clear();
+    batchGlyphs.clear();
+    batchClusters.clear();
+    batchText.clear();
+  };
+
+  // With a shadow or a blend mode composed through a layer of its own in
+  // force, each run is drawn on its own, as the layers would otherwise
+  // differ where the runs' shadows meet. Only pixels gain from runs drawn
+  // together: a PDF page takes each run as a call of its own, which keeps
+  // the font subsets cairo writes into the file as they were.
+  cairo_t *target = canvas.context();
+  const bool together =
+      canvas.drawsDirectly() && target != nullptr &&
+      cairo_surface_get_type(cairo_get_group_target(target)) == CAIRO_SURFACE_TYPE_IMAGE;
+  for (const Run &run : runs) {
+    const ShapedGlyph &first = glyphs_[run.start];
+    const LaidGlyph &firstLaid = laid_[run.start];
+    const RunDrawing &drawing = drawingOf(run.start);
     const TextShadow *shadow = drawing.shadow;
-    const CanvasColor &fill = drawing.fill;
-    const CanvasColor &stroke = drawing.stroke;
-    const double strokeWidth = drawing.strokeWidth;
-    canvas.saveState();
-    if (shadow != nullptr) canvas.setShadow(shadow->shadow);
     if (first.attachment) {
+      drawBatch(nullptr);
+      canvas.saveState();
+      if (shadow != nullptr) canvas.setShadow(shadow->shadow);
       const TextAttachment &attachment = *first.attachment;
       if (attachment.draw && std::isfinite(attachment.width) && std::isfinite(attachment.height) &&
           std::isfinite(attachment.baselineOffset)) {
@@ -270,136 +538,12 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
       canvas.restoreState();
       continue;
     }
-    const Font &font = *first.font;
-    cairo_font_face_t *face = font.cairoFontFace();
-    if (face != nullptr && std::isfinite(strokeWidth)) {
-      std::vector<cairo_glyph_t> cairoGlyphs;
-      std::vector<cairo_text_cluster_t> clusters;
-      bool ordered = true;
-      for (size_t glyphIndex = index; glyphIndex < end; ++glyphIndex) {
-        const ShapedGlyph &glyph = glyphs_[glyphIndex];
-        cairoGlyphs.push_back({glyph.glyph, laid_[glyphIndex].x + glyph.offsetX,
-                               laid_[glyphIndex].y - glyph.offsetY});
-        if (glyphIndex > index && glyph.character < glyphs_[glyphIndex - 1].character)
-          ordered = false;
-      }
-      // The text of the run, cluster by cluster.
-      size_t characterEnd = glyphs_[end - 1].character + 1;
-      if (end < glyphs_.size() && glyphs_[end].character > glyphs_[end - 1].character) {
-        characterEnd = glyphs_[end].character;
-      } else if (characterEnd < text.size() && (text[characterEnd - 1] & 0xFC00) == 0xD800) {
-        ++characterEnd;
-      }
-      characterEnd = std::min(characterEnd, text.size());
-      // A right-to-left run goes out in visual order, left to right, as
-      // page-description files hold such text and as text extraction reads
-      // it back: its glyphs and clusters both reversed, each cluster keeping
-      // its own text.
-      const bool rightToLeft = (first.level & 1) != 0;
-      // The text of each cluster (a letter and its marks), glyph by glyph
-      // where the glyphs show characters of their own (a mark its own, so
-      // that the file's character map holds it).
-      struct Part {
-        std::string text;
-        int glyphs = 0;
-      };
-      std::vector<std::vector<Part>> groups;
-      if (ordered) {
-        for (size_t glyphIndex = index; glyphIndex < end;) {
-          const size_t character = glyphs_[glyphIndex].character;
-          size_t next = glyphIndex + 1;
-          while (next < end && glyphs_[next].character == character) ++next;
-          const size_t clusterEnd = next < end ? glyphs_[next].character : characterEnd;
-          std::vector<Part> group;
-          bool split = true;
-          for (size_t glyph = glyphIndex + 1; glyph < next; ++glyph) {
-            if (glyphs_[glyph].shownCharacter < glyphs_[glyph - 1].shownCharacter ||
-                glyphs_[glyph].shownCharacter >= clusterEnd)
-              split = false;
-          }
-          for (size_t glyph = glyphIndex; split && glyph < next;) {
-            size_t after = glyph + 1;
-            while (after < next && glyphs_[after].shownCharacter == glyphs_[glyph].shownCharacter)
-              ++after;
-            const size_t from = glyph == glyphIndex ? character : glyphs_[glyph].shownCharacter;
-            const size_t to = after < next ? glyphs_[after].shownCharacter : clusterEnd;
-            group.push_back(
-                {utf8Of(text, from, std::max(from, to)), static_cast<int>(after - glyph)});
-            glyph = after;
-          }
-          if (!split) {
-            group.assign(1, {utf8Of(text, character, std::max(character, clusterEnd)),
-                             static_cast<int>(next - glyphIndex)});
-          }
-          groups.push_back(std::move(group));
-          glyphIndex = next;
-        }
-      }
-      if (rightToLeft && ordered) {
-        // Clusters go out from left to right; a cluster's own glyphs keep
-        // their order, a base letter before the marks drawn on it.
-        std::vector<cairo_glyph_t> visual;
-        visual.reserve(cairoGlyphs.size());
-        size_t glyphEnd = cairoGlyphs.size();
-        for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
-          size_t glyphCount = 0;
-          for (const Part &part : *group) glyphCount += static_cast<size_t>(part.glyphs);
-          const size_t glyphStart = glyphEnd - glyphCount;
-          visual.insert(visual.end(), cairoGlyphs.begin() + static_cast<std::ptrdiff_t>(glyphStart),
-                        cairoGlyphs.begin() + static_cast<std::ptrdiff_t>(glyphEnd));
-          glyphEnd = glyphStart;
-        }
-        cairoGlyphs = std::move(visual);
-        std::reverse(groups.begin(), groups.end());
-      } else if (rightToLeft) {
-        std::reverse(cairoGlyphs.begin(), cairoGlyphs.end());
-      }
-      std::vector<std::string> parts;
-      for (const std::vector<Part> &group : groups) {
-        for (const Part &part : group) {
-          parts.push_back(part.text);
-          clusters.push_back({static_cast<int>(part.text.size()), part.glyphs});
-        }
-      }
-      std::string utf8;
-      for (const std::string &part : parts) utf8 += part;
-      canvas.drawWithContext([&](cairo_t *context) {
-        cairo_translate(context, origin.x, origin.y);
-        cairo_set_font_face(context, face);
-        cairo_set_font_size(context, font.pointSize());
-        cairo_font_options_t *options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_set_font_options(context, options);
-        cairo_font_options_destroy(options);
-        const int count = static_cast<int>(cairoGlyphs.size());
-        if (first.upright) {
-          drawUprightGlyphs(context, index, end, ordered ? &clusters : nullptr, utf8, fill, stroke,
-                            strokeWidth, font.pointSize());
-          return;
-        }
-        if (strokeWidth <= 0) {
-          setSource(context, fill);
-          if (ordered && !utf8.empty()) {
-            cairo_show_text_glyphs(
-                context, utf8.data(), static_cast<int>(utf8.size()), cairoGlyphs.data(), count,
-                clusters.data(), static_cast<int>(clusters.size()), cairo_text_cluster_flags_t(0));
-          } else {
-            cairo_show_glyphs(context, cairoGlyphs.data(), count);
-          }
-        }
-        if (strokeWidth != 0) {
-          // The width is a percentage of the font size.
-          cairo_new_path(context);
-          cairo_glyph_path(context, cairoGlyphs.data(), count);
-          cairo_set_line_width(context, std::fabs(strokeWidth) / 100 * font.pointSize());
-          setSource(context, stroke);
-          cairo_stroke(context);
-        }
-      });
-    }
-    canvas.restoreState();
+    if (first.font->cairoFontFace() == nullptr || !std::isfinite(drawing.strokeWidth)) continue;
+    if (shadow != nullptr) drawBatch(nullptr);
+    prepareRun(run);
+    if (shadow != nullptr || !together) drawBatch(shadow);
   }
+  drawBatch(nullptr);
 
   // Underlines and strike-throughs over runs of one line and attribute run.
   struct Decoration {

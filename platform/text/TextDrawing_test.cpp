@@ -427,5 +427,107 @@ TEST(TextDrawing, ARunPerCharacterDrawsEachWithItsOwnAttributes) {
     EXPECT_EQ(!isWhite(pixelAt(image, middle, underline)), glyph == 2 || glyph == 3);
   }
 }
+
+// Runs of alternating faces, sizes, colours and strokes drawn in one call
+// look as they do drawn one call each, with and without a shadow in force
+// (whose layers must then stay one per run: each run's shadow falls on the
+// run before it).
+TEST(TextDrawing, RunsDrawnInOneCallMatchRunsDrawnApart) {
+  std::shared_ptr<const Font> sans = dejaVu(28);
+  std::shared_ptr<const Font> serif(Font::WithFamily("DejaVu Serif", false, false, 18));
+  std::shared_ptr<const Font> bold(Font::WithFamily("DejaVu Sans", true, false, 28));
+  std::shared_ptr<const Font> small = dejaVu(12);
+  ASSERT_TRUE(sans && serif && bold && small);
+  struct Style {
+    std::shared_ptr<const Font> font;
+    CanvasColor fill;
+    double strokeWidth;
+  };
+  const Style styles[] = {{sans, {1, 0, 0, 1}, 0},
+                          {serif, {0, 0, 1, 1}, 0},
+                          {bold, {0, 0.6, 0, 1}, 4},
+                          {small, {0, 0, 0, 1}, -3}};
+  const std::u16string words[] = {u"Wide ",  u"narrow ",   u"Bold ", u"small ", u"Again ",
+                                  u"serif ", u"Outlined ", u"tiny ", u"last"};
+  AttributedString text;
+  std::vector<size_t> wordStarts;
+  for (size_t word = 0; word < std::size(words); ++word) {
+    const Style &style = styles[word % std::size(styles)];
+    wordStarts.push_back(text.length());
+    text.replaceCharacters(
+        {text.length(), 0},
+        AttributedString(words[word],
+                         {{std::string(NSFontAttributeName), style.font},
+                          {std::string(NSForegroundColorAttributeName), style.fill},
+                          {std::string(NSStrokeWidthAttributeName), style.strokeWidth}}));
+  }
+  auto manager = layOut(text, 300, 200);
+  const size_t glyphs = manager->numberOfGlyphs();
+  auto wordOf = [&](size_t glyph) {
+    const size_t character = manager->glyph(glyph)->character;
+    return std::upper_bound(wordStarts.begin(), wordStarts.end(), character) - wordStarts.begin();
+  };
+  for (bool shadowed : {false, true}) {
+    SCOPED_TRACE(shadowed ? "with a shadow" : "without a shadow");
+    auto together = ImageCanvas::Create(300, 200, CanvasColor{1, 1, 1, 1});
+    auto apart = ImageCanvas::Create(300, 200, CanvasColor{1, 1, 1, 1});
+    ASSERT_TRUE(together && apart);
+    if (shadowed) {
+      CanvasShadow shadow;
+      shadow.offset = {-14, 2};
+      shadow.color = {1, 0.5, 0, 1};
+      together->setShadow(shadow);
+      apart->setShadow(shadow);
+    }
+    manager->drawGlyphsForGlyphRange({0, glyphs}, {0, 0}, *together);
+    for (size_t start = 0; start < glyphs;) {
+      size_t end = start + 1;
+      while (end < glyphs && wordOf(end) == wordOf(start)) ++end;
+      manager->drawGlyphsForGlyphRange({start, end - start}, {0, 0}, *apart);
+      start = end;
+    }
+    const BitmapImage drawn = together->image();
+    const BitmapImage expected = apart->image();
+    ASSERT_EQ(drawn.pixels.size(), expected.pixels.size());
+    size_t differing = 0;
+    for (size_t at = 0; at < drawn.pixels.size(); ++at)
+      differing += drawn.pixels[at] != expected.pixels[at] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+    size_t inked = 0;
+    for (int row = 0; row < drawn.height; ++row)
+      for (int column = 0; column < drawn.width; ++column)
+        inked += isWhite(pixelAt(drawn, column, row)) ? 0 : 1;
+    EXPECT_GT(inked, 2000u) << "the words are drawn";
+  }
+}
+
+// Text outside the Basic Multilingual Plane, and letters of two and three
+// UTF-8 bytes, go into the file whole.
+TEST(TextDrawing, PDFKeepsTextOfEveryPlane) {
+  if (!havePopplerTools()) GTEST_SKIP() << "poppler-utils are not installed";
+  std::shared_ptr<const Font> font = dejaVu(14);
+  ASSERT_TRUE(font);
+  const std::string text =
+      "caf\xC3\xA9 \xE2\x82\xAC"
+      "5 \xF0\x9D\x90\x80\xF0\x9D\x90\x81 end";
+  auto manager = layOut(
+      AttributedString::FromUTF8(text, {{std::string(NSFontAttributeName), font}}), 300, 100);
+  auto pdf = PDFCanvas::CreateInMemory();
+  ASSERT_TRUE(pdf);
+  ASSERT_TRUE(pdf->beginPage(400, 200));
+  manager->drawGlyphsForGlyphRange({0, manager->numberOfGlyphs()}, {36, 48}, *pdf);
+  ASSERT_TRUE(pdf->finish());
+  char path[] = "/tmp/ardix-text-XXXXXX";
+  const int descriptor = mkstemp(path);
+  ASSERT_GE(descriptor, 0);
+  close(descriptor);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char *>(pdf->data().data()),
+             static_cast<std::streamsize>(pdf->data().size()));
+  const std::string extracted =
+      collapseSpaces(toolOutput(std::string("pdftotext -raw -enc UTF-8 ") + path + " -"));
+  std::remove(path);
+  EXPECT_EQ(extracted, text);
+}
 }  // namespace
 }  // namespace ardix::platform
