@@ -1,5 +1,9 @@
 #include "engine/export/VKExtractDocumentImages.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -144,17 +148,15 @@ VKRef<VKFilePath> childPath(const VKFilePath *folder, const std::string &compone
   return VKRef<VKFilePath>::adopt(folder->pathByAppendingComponent(component.c_str(), isFolder));
 }
 
-// The folder, made with its parents when missing; a session notes what it
-// found and is not asked again.
+// The folder, made with its parents when missing; a session notes it and
+// is not asked again.
 bool ensureFolder(const VKFilePath *folder, VKImageFileSession *session) {
   if (folder == nullptr || folder->UTF8String() == nullptr) return false;
   if (session != nullptr && session->knowsFolder(folder->UTF8String())) return true;
-  bool made = false;
   if (!folder->isDirectory()) {
     if (folder->createDirectory() != 0 || !folder->isDirectory()) return false;
-    made = true;
   }
-  if (session != nullptr) session->noteFolder(folder->UTF8String(), made);
+  if (session != nullptr) session->noteFolder(folder->UTF8String());
   return true;
 }
 
@@ -168,13 +170,27 @@ VKRef<VKFilePath> chooseFolder(VKFilePath *destination, bool namedFolderMode, bo
   return childPath(parent.get(), kVKExtractedImagesFolder, true);
 }
 
+// Takes the name by creating an empty file of it exclusively (a symbolic
+// link counts as taken, as does a file another program made there after
+// the name was thought free): 1 when made, 0 when an item has the name,
+// -1 for any other failure, which the writer then meets and reports.
+int claimName(const char *path) {
+  const int made = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (made >= 0) {
+    close(made);
+    return 1;
+  }
+  return errno == EEXIST ? 0 : -1;
+}
+
 // The first path in the folder that names nothing yet: the name itself, then
 // the name with "-2", "-3", ... before its extension. An existing file is
 // never overwritten: two pictures of one document often share a name
 // ("Image.tif" placed from two folders), and the second would otherwise
-// replace the file the first one was just relinked to. Where the session
-// knows whether a name is taken (ensureFolder noted the folder), the file
-// system is not asked.
+// replace the file the first one was just relinked to. The path returned
+// is claimed (an empty file of the caller's own stands there) unless the
+// claim failed for another reason than the name being taken. Where the
+// session knows a name is its own file, the file system is not asked.
 VKRef<VKFilePath> freeFilePath(const VKFilePath *folder, const std::string &name,
                                const VKImageFileSession *session, std::string *chosen) {
   const size_t dot = extensionDot(name);
@@ -184,13 +200,12 @@ VKRef<VKFilePath> freeFilePath(const VKFilePath *folder, const std::string &name
   for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
     const std::string candidate =
         attempt == 1 ? name : stem + "-" + std::to_string(attempt) + extension;
-    const std::optional<bool> known = session != nullptr && folderName != nullptr
-                                          ? session->knownTaken(folderName, candidate)
-                                          : std::nullopt;
-    if (known == true) continue;
+    if (session != nullptr && folderName != nullptr && session->madeFile(folderName, candidate)) {
+      continue;
+    }
     VKRef<VKFilePath> path = childPath(folder, candidate, false);
     if (!path || path->UTF8String() == nullptr) return {};
-    if (known == false || !path->exists()) {
+    if (claimName(path->UTF8String()) != 0) {
       *chosen = candidate;
       return path;
     }
@@ -493,7 +508,7 @@ int32_t extractImage(VKString *name, VKLinkFileInfo *link, VKImageInput *input,
                        ? session->writeImageFile(path.get(), input, targetFormat)
                        : VKWriteImageFileAs(path.get(), input->whole(), targetFormat, reserved);
   if (status != 0) {
-    // The path named nothing before this write: what it left is removed.
+    // The path was claimed for this write: what it left is removed.
     path->removeFile();
     // Whatever made the write fail may have changed the folder too: the
     // session looks at it again from here on.

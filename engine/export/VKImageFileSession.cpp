@@ -142,17 +142,9 @@ int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKImageInput *input
   return 0;
 }
 
-void VKImageFileSession::noteFolder(const std::string &folder, bool madeHere) {
-  folders_[folder].madeHere = madeHere;
-}
-
-std::optional<bool> VKImageFileSession::knownTaken(const std::string &folder,
-                                                   const std::string &name) const {
+bool VKImageFileSession::madeFile(const std::string &folder, const std::string &name) const {
   const auto found = folders_.find(folder);
-  if (found == folders_.end()) return std::nullopt;
-  if (found->second.madeFiles.contains(name)) return true;
-  if (found->second.madeHere) return false;
-  return std::nullopt;
+  return found != folders_.end() && found->second.madeFiles.contains(name);
 }
 
 void VKImageFileSession::noteFileMade(const std::string &folder, const std::string &name) {

@@ -48,17 +48,14 @@ class VKImageFileSession {
 
   // What the session knows of the folders its files go to, so that
   // naming a file asks the file system only what it cannot know: a folder
-  // noted as made here held nothing when the session made it, so a name
-  // there is free unless the session gave it a file; in a folder found
-  // there, only the names of the files the session made are known. Names
-  // are not reserved against other programs writing into the same folder
-  // meanwhile, as looking each name up first does not reserve it either.
-  void noteFolder(const std::string &folder, bool madeHere);
+  // noted here is there (it is not looked up again), and the names of the
+  // files the session made in it are taken. Any other name is claimed by
+  // creating its file exclusively, so a file another program puts into the
+  // folder meanwhile is passed by, never replaced.
+  void noteFolder(const std::string &folder) { folders_[folder]; }
   bool knowsFolder(const std::string &folder) const { return folders_.contains(folder); }
-  // true where the session made a file of that name in the folder, false
-  // where the folder is one it made and it made no such file, nothing
-  // where the file system must be asked.
-  std::optional<bool> knownTaken(const std::string &folder, const std::string &name) const;
+  // true where the session made a file of that name in a folder it knows.
+  bool madeFile(const std::string &folder, const std::string &name) const;
   // A file the session made in a folder it knows.
   void noteFileMade(const std::string &folder, const std::string &name);
   // After a failed write: the folder is looked at again, as by a new session.
@@ -94,7 +91,6 @@ class VKImageFileSession {
                 int64_t size);
 
   struct KnownFolder {
-    bool madeHere = false;
     std::unordered_set<std::string> madeFiles;
   };
 
