@@ -22,13 +22,9 @@ constexpr uint32_t kPictureFileFound = 1u << 0;
 
 bool fileFound(const VKPicBoxRec &picture) { return (picture.flags & kPictureFileFound) != 0; }
 
-// The file a link path names on disk. An absolute path stands as it is, and
-// so does the document's own path (a picture that is its document), which
-// the user named. Any other relative path is a link the document made, so
-// it is taken from the document's folder, never from the working
-// directory, which has nothing to do with the document; without a
-// document path it names no file. Empty when none.
-std::string linkedFilePath(const VKDocumentDataRec *rec, const std::string &location) {
+}  // namespace
+
+std::string VKLinkedFilePath(const VKDocumentDataRec *rec, const std::string &location) {
   const bool scheme =
       location.size() >= 5 && VKStrEqual(location.substr(0, 5).c_str(), "file:", true);
   const std::string path = scheme ? location.substr(5) : location;
@@ -43,13 +39,11 @@ std::string linkedFilePath(const VKDocumentDataRec *rec, const std::string &loca
   return file && file->UTF8String() != nullptr ? std::string(file->UTF8String()) : std::string();
 }
 
-}  // namespace
-
 void VKFindC2PASidecar(VKDocumentDataRec *rec, VKPicBoxRec *picture) {
   if (picture == nullptr || !fileFound(*picture)) return;
   const VKString *location = picture->file.location.get();
   if (location == nullptr || location->length() == 0) return;
-  const std::string path = linkedFilePath(
+  const std::string path = VKLinkedFilePath(
       rec, std::string(location->cString(), static_cast<size_t>(location->length())));
   if (path.empty()) return;
   auto file = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
@@ -101,7 +95,7 @@ void VKCreateLinkFileInfo(VKDocumentDataRec *rec, VKPicBoxRec *picture, bool loo
   VKRef<VKFilePath> file;
   if (lookForFile) {
     const std::string onDisk =
-        linkedFilePath(rec, std::string(path->cString(), static_cast<size_t>(path->length())));
+        VKLinkedFilePath(rec, std::string(path->cString(), static_cast<size_t>(path->length())));
     if (!onDisk.empty()) file = VKRef<VKFilePath>::adopt(new VKFilePath(onDisk, false, false));
   }
   if (file && file->exists()) {

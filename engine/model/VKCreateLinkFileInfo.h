@@ -3,8 +3,18 @@
 // The link of a placed picture: made from the picture's link path (its
 // file's location) when the picture is placed or relinked.
 
+#include <string>
+
 struct VKDocumentDataRec;
 struct VKPicBoxRec;
+
+// The file a picture's link path (with or without "file:") names on disk.
+// An absolute path stands as it is, and so does the document's own path (a
+// picture that is its document), which the user named. Any other relative
+// path is a link the document made, so it is taken from the document's
+// folder, never from the working directory, which has nothing to do with
+// the document; without a document path it names no file. Empty when none.
+std::string VKLinkedFilePath(const VKDocumentDataRec *rec, const std::string &location);
 
 // Replaces the picture's link by a new one for its link path: a new object
 // id, the file type of the path's extension ("TIFF" when unknown), the URI
