@@ -226,6 +226,15 @@ TEST_F(ExtractDocumentImagesTest, ImagesSharingANameNeverOverwriteEachOther) {
   EXPECT_EQ(extract("logo", second.get(), 0), extracted("logo-3.png"));
   EXPECT_EQ(FileBytes(extracted("logo.png")), BytesOf(first.get()));
   EXPECT_EQ(FileBytes(extracted("logo-2.png")), BytesOf(second.get()));
+  // A symbolic link that leads nowhere holds its name too: the file it
+  // names is not made.
+  fs::create_symlink(folder_ / "outside.png", extracted("logo-4.png"));
+  EXPECT_EQ(extract("logo", first.get(), 0), extracted("logo-5.png"));
+  EXPECT_EQ(extract("logo", first.get(), kVKImageTypeTIFF), extracted("logo.tif"));
+  fs::create_symlink(folder_ / "outside.tif", extracted("logo-2.tif"));
+  EXPECT_EQ(extract("logo", first.get(), kVKImageTypeTIFF), extracted("logo-3.tif"));
+  EXPECT_FALSE(fs::exists(folder_ / "outside.png"));
+  EXPECT_FALSE(fs::exists(folder_ / "outside.tif"));
 }
 
 // A session remembers the folders and files it made and asks the file
@@ -358,7 +367,9 @@ TEST_F(ExtractDocumentImagesTest, ANameTakenMeanwhileIsPassedByOnEveryWriteRoute
                 0);
       EXPECT_EQ(FileBytes(second), FileBytes(plain));
       if (route.sameInputTwice) EXPECT_EQ(session.copiedCount(), 1);
-      if (route.planned) EXPECT_EQ(session.encodedAheadCount(), 2);
+      // The second file made ahead met the taken name and was made again
+      // for the next one.
+      if (route.planned) EXPECT_EQ(session.encodedAheadCount(), 1);
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "engine/export/VKImageEncodingPool.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <system_error>
 #include <utility>
@@ -77,15 +78,16 @@ void VKScratchImageFile::discard() {
 
 bool VKScratchImageFile::placeAt(const char *path) {
   if (path_.empty() || path == nullptr) return false;
-  // The caller claimed the name (its empty file stands there), so the
-  // rename replaces it, as the writer would.
-  if (ardix::platform::RenameItem(path_, path)) {
+  // An item that has the name meanwhile (the user's file or link) stays.
+  const int error = ardix::platform::RenameItemNoReplace(path_, path);
+  if (error == 0) {
     path_.clear();
     return true;
   }
+  if (error == EEXIST || ardix::platform::ItemAttributes(path)) return false;
   // Another file system, or a name the rename refuses: the bytes are
   // copied, as the writer would write them.
-  return ardix::platform::CopyFileOfSize(path_, static_cast<uint64_t>(size_), path) ==
+  return ardix::platform::CopyFileOfSize(path_, static_cast<uint64_t>(size_), path, false) ==
          ardix::platform::FileCopyResult::copied;
 }
 

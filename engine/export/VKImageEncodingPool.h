@@ -89,9 +89,8 @@ class VKScratchImageFile {
 
   bool empty() const { return path_.empty(); }
   int64_t size() const { return size_; }
-  // Gives the file the name path (renamed, else copied), replacing what
-  // stands there as the image file writers do: the caller claims the name
-  // first. false when no whole file stands there.
+  // Gives the file the name path (renamed, else copied); false when no
+  // whole file stands there.
   bool placeAt(const char *path);
 
  private:
