@@ -1,5 +1,6 @@
-// libFuzzer target: opens the input as a PDF document and interprets the
-// content of each page.
+// libFuzzer target: opens the input as a PDF document and, as a read does,
+// runs the glyph pre-pass over its pages, then interprets the content of
+// each page.
 
 #include <cstddef>
 #include <cstdint>

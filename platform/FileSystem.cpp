@@ -202,7 +202,8 @@ bool CopyByReading(int in, int out, uint64_t remaining) {
 
 }  // namespace
 
-FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std::string &to) {
+FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std::string &to,
+                              bool replace) {
   const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return FileCopyResult::sourceUnfit;
   struct stat status {};
@@ -211,10 +212,12 @@ FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std:
     close(in);
     return FileCopyResult::sourceUnfit;
   }
-  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int out =
+      open(to.c_str(), O_WRONLY | O_CREAT | (replace ? O_TRUNC : O_EXCL) | O_CLOEXEC, 0666);
   if (out < 0) {
+    const bool taken = !replace && errno == EEXIST;
     close(in);
-    return FileCopyResult::failed;
+    return taken ? FileCopyResult::targetExists : FileCopyResult::failed;
   }
   uint64_t remaining = size;
   bool copied = true;
@@ -235,6 +238,9 @@ FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std:
   }
   close(in);
   if (close(out) != 0) copied = false;
+  // A file made here that did not get its bytes does not stay to hold the
+  // name.
+  if (!copied && !replace) unlink(to.c_str());
   return copied ? FileCopyResult::copied : FileCopyResult::failed;
 }
 

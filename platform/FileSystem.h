@@ -58,13 +58,17 @@ int CreateDirectories(const std::string &path);
 // listed.
 std::optional<std::vector<std::string>> DirectoryEntries(const std::string &path);
 
-enum class FileCopyResult { copied, sourceUnfit, failed };
+enum class FileCopyResult { copied, sourceUnfit, failed, targetExists };
 
 // Copies the regular file at from, when it holds exactly size bytes, to a
 // file at to, created or replaced (as fopen's "wb" does), within the kernel
 // where it can. sourceUnfit (nothing written) when from cannot be opened or
-// is not such a file; failed when to could not be written in full.
-FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std::string &to);
+// is not such a file; failed when to could not be written in full. With
+// replace false the file at to is only ever created, exclusively:
+// targetExists (nothing written) when an item has that name, and a file
+// left unfinished is removed.
+FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std::string &to,
+                              bool replace = true);
 
 // Writes the bytes to a new file of a hidden, unused name in the folder,
 // with the permissions fopen's "wb" gives a new file; its path, or nothing

@@ -52,6 +52,18 @@ TEST(FileSystem, CopiesOnlyAFileOfTheGivenSize) {
   Write(empty, "");
   EXPECT_EQ(CopyFileOfSize(empty, 0, target), FileCopyResult::copied);
   EXPECT_EQ(Contents(target), "");
+
+  // Created only: an item of the name (a file, a link that leads nowhere)
+  // is left as it was.
+  const std::filesystem::path fresh = folder.path() / "fresh.tif";
+  EXPECT_EQ(CopyFileOfSize(source, contents.size(), fresh, false), FileCopyResult::copied);
+  EXPECT_EQ(Contents(fresh), contents);
+  EXPECT_EQ(CopyFileOfSize(empty, 0, fresh, false), FileCopyResult::targetExists);
+  EXPECT_EQ(Contents(fresh), contents);
+  const std::filesystem::path dangling = folder.path() / "dangling.tif";
+  std::filesystem::create_symlink(folder.path() / "nowhere.tif", dangling);
+  EXPECT_EQ(CopyFileOfSize(source, contents.size(), dangling, false), FileCopyResult::targetExists);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "nowhere.tif"));
 }
 
 // A file is placed under a name only when nothing has it: the user's file

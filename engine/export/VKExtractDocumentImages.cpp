@@ -1,5 +1,9 @@
 #include "engine/export/VKExtractDocumentImages.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -169,21 +173,24 @@ VKRef<VKFilePath> chooseFolder(VKFilePath *destination, bool namedFolderMode, bo
 }
 
 // The first path in the folder that names nothing yet: the name itself, then
-// the name with "-2", "-3", ... before its extension. An existing file is
+// the name with "-2", "-3", ... before its extension, from *attempt on
+// (the number of the name chosen is left there). An existing file is
 // never overwritten: two pictures of one document often share a name
 // ("Image.tif" placed from two folders), and the second would otherwise
 // replace the file the first one was just relinked to. Where the session
 // knows whether a name is taken (ensureFolder noted the folder), the file
-// system is not asked.
+// system is not asked; the file is then created exclusively, so a name
+// another program took meanwhile is found taken there.
 VKRef<VKFilePath> freeFilePath(const VKFilePath *folder, const std::string &name,
-                               const VKImageFileSession *session, std::string *chosen) {
+                               const VKImageFileSession *session, std::string *chosen,
+                               int *attempt) {
   const size_t dot = extensionDot(name);
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
   const char *folderName = folder->UTF8String();
-  for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+  for (; *attempt <= kMaxNameAttempts; ++*attempt) {
     const std::string candidate =
-        attempt == 1 ? name : stem + "-" + std::to_string(attempt) + extension;
+        *attempt == 1 ? name : stem + "-" + std::to_string(*attempt) + extension;
     const std::optional<bool> known = session != nullptr && folderName != nullptr
                                           ? session->knownTaken(folderName, candidate)
                                           : std::nullopt;
@@ -198,7 +205,14 @@ VKRef<VKFilePath> freeFilePath(const VKFilePath *folder, const std::string &name
   return {};
 }
 
-int32_t writeBytesUnchanged(VKFilePath *path, const VKData *data) {
+// The data's bytes as they are: a new file made with them, or with claimed
+// (the writer's own file stands at the path) that file rewritten.
+int32_t writeBytesUnchanged(VKFilePath *path, const VKData *data, bool claimed) {
+  if (!claimed) {
+    const char *name = path->UTF8String();
+    if (name == nullptr || data->bytes() == nullptr || data->length() < 0) return kStatusNotWritten;
+    return VKCreateImageFile(name, data->bytes(), static_cast<size_t>(data->length()));
+  }
   VKRef<VKOutputStream> stream = VKRef<VKOutputStream>::adopt(path->openOutputStream());
   if (!stream) return kStatusNotWritten;
   const int written = stream->write(data->bytes(), data->length());
@@ -229,7 +243,8 @@ int32_t writeTIFF(VKFilePath *path, VKData *data, bool headerRead, int32_t color
   if (!headerRead || colorMode != kVKTIFFModeLab) {
     if (VKWriteImageDataFile(path, data, kVKImageTypeTIFF, resolution) == 0) return 0;
   }
-  if (VKRef<VKData> bitmap = decodedBitmap(data)) return writeBytesUnchanged(path, bitmap.get());
+  if (VKRef<VKData> bitmap = decodedBitmap(data))
+    return writeBytesUnchanged(path, bitmap.get(), true);
   return statusOf(VKWriteImageDataFile(path, data, kVKImageTypeTIFF, resolution));
 }
 
@@ -257,8 +272,36 @@ int32_t writeOwnFormat(VKFilePath *path, VKData *data, uint32_t format,
 // converted by the image file writers.
 int32_t writeConverted(VKFilePath *path, VKData *data, uint32_t format, uint32_t target,
                        const VKImageResolution *resolution) {
-  if (format == target) return writeBytesUnchanged(path, data);
+  if (format == target) return writeBytesUnchanged(path, data, true);
   return statusOf(VKWriteImageDataFile(path, data, target, resolution));
+}
+
+// Takes the name for a writer that replaces what stands at the path, by
+// creating an empty file of it exclusively: 0, kVKImageFileNameTaken, or
+// kStatusNotWritten for any other failure (the writer would meet it too).
+int32_t claimName(const char *path) {
+  const int made = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (made < 0) return errno == EEXIST ? kVKImageFileNameTaken : kStatusNotWritten;
+  close(made);
+  return 0;
+}
+
+// True when VKWriteImageFileAs writes the data's own bytes for the target.
+bool writtenAsItIs(uint32_t format, uint32_t targetFormat) {
+  switch (targetFormat) {
+    case kVKImageTypePhotoshop:
+    case kVKImageTypeTIFF:
+      return false;
+    case kVKImageTypeBMP:
+    case kVKImageTypeJPEG:
+    case kVKImageTypePNG:
+    case kVKImageTypeGIF:
+    case kVKImageTypePDF:
+    case kVKImageTypeEPS:
+      return format == targetFormat;
+    default:
+      return true;
+  }
 }
 
 // The header facts VKWriteImageFileAs reads before it writes.
@@ -371,11 +414,34 @@ const char *VKExtensionForImageType(uint32_t type) {
 
 void VKResetExtractedImageCounter() { extractedImageCounter = 0; }
 
+int32_t VKCreateImageFile(const char *path, const uint8_t *bytes, size_t size) {
+  if (path == nullptr || (bytes == nullptr && size > 0)) return kStatusNotWritten;
+  const int out = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out < 0) return errno == EEXIST ? kVKImageFileNameTaken : kStatusNotWritten;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t count = write(out, bytes + done, size - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    done += static_cast<size_t>(count);
+  }
+  const bool closed = close(out) == 0;
+  if (done == size && closed) return 0;
+  unlink(path);
+  return kStatusNotWritten;
+}
+
 int32_t VKWriteImageFileAs(VKFilePath *path, VKData *data, uint32_t targetFormat, int32_t) {
   if (path == nullptr || data == nullptr || data->length() <= 0) return kStatusNotWritten;
+  const uint32_t format = VKRecognizeImageData(data).type;
+  // Bytes written as they are make their file in one exclusive step; the
+  // other writers replace what stands at the path, so the name is claimed
+  // for them first.
+  if (writtenAsItIs(format, targetFormat)) return writeBytesUnchanged(path, data, false);
+  if (path->UTF8String() == nullptr) return kStatusNotWritten;
+  if (const int32_t claimed = claimName(path->UTF8String()); claimed != 0) return claimed;
   const HeaderFacts facts = headerFacts(data);
   const VKImageResolution *knownResolution = facts.known();
-  const uint32_t format = VKRecognizeImageData(data).type;
 
   switch (targetFormat) {
     case kVKImageTypePhotoshop:
@@ -387,16 +453,14 @@ int32_t VKWriteImageFileAs(VKFilePath *path, VKData *data, uint32_t targetFormat
     case kVKImageTypeGIF:
       return writeConverted(path, data, format, targetFormat, nullptr);
     case kVKImageTypePDF:
-      if (format == kVKImageTypePDF) return writeBytesUnchanged(path, data);
       return statusOf(VKWriteImageAsPDF(path, data));
     case kVKImageTypeEPS:
-      if (format == kVKImageTypeEPS) return writeBytesUnchanged(path, data);
       if (VKWriteImageAsEPS(path, data) == 0) return 0;
       return writeOwnFormat(path, data, format, knownResolution);
     case kVKImageTypeTIFF:
       return writeTIFF(path, data, facts.read, facts.colorMode, knownResolution);
     default:
-      return writeBytesUnchanged(path, data);
+      return writeBytesUnchanged(path, data, true);
   }
 }
 
@@ -465,6 +529,24 @@ uint32_t VKExtractionTarget(const VKData *data, uint32_t targetFormat) {
 
 namespace {
 
+// Writes a file under the first free name in the folder (from name) with
+// write, which creates it exclusively: a name another program took after it
+// was found free is passed by for the next one. The status of the write;
+// *path stays null when no name is left.
+template <typename Write>
+int32_t writeAtFreeName(const VKFilePath *folder, const std::string &name,
+                        VKImageFileSession *session, std::string *chosen, VKRef<VKFilePath> *path,
+                        Write write) {
+  for (int attempt = 1;; ++attempt) {
+    *path = freeFilePath(folder, name, session, chosen, &attempt);
+    if (!*path) return kStatusNoInput;
+    const int32_t status = write(path->get());
+    if (status != kVKImageFileNameTaken) return status;
+    if (session != nullptr && folder->UTF8String() != nullptr)
+      session->noteNameTaken(folder->UTF8String(), *chosen);
+  }
+}
+
 // Extraction of input; its bytes are read whole only where the file needs
 // them.
 int32_t extractImage(VKString *name, VKLinkFileInfo *link, VKImageInput *input,
@@ -486,12 +568,13 @@ int32_t extractImage(VKString *name, VKLinkFileInfo *link, VKImageInput *input,
   VKRef<VKFilePath> folder = chooseFolder(destination, namedFolderMode, extractedFlag);
   if (!ensureFolder(folder.get(), session)) return kStatusNoFolder;
   std::string chosenName;
-  VKRef<VKFilePath> path = freeFilePath(folder.get(), fileName, session, &chosenName);
+  VKRef<VKFilePath> path;
+  int32_t status =
+      writeAtFreeName(folder.get(), fileName, session, &chosenName, &path, [&](VKFilePath *at) {
+        return session != nullptr ? session->writeImageFile(at, input, targetFormat)
+                                  : VKWriteImageFileAs(at, input->whole(), targetFormat, reserved);
+      });
   if (!path) return kStatusNoInput;
-
-  int32_t status = session != nullptr
-                       ? session->writeImageFile(path.get(), input, targetFormat)
-                       : VKWriteImageFileAs(path.get(), input->whole(), targetFormat, reserved);
   if (status != 0) {
     // The path named nothing before this write: what it left is removed.
     path->removeFile();
@@ -506,9 +589,13 @@ int32_t extractImage(VKString *name, VKLinkFileInfo *link, VKImageInput *input,
     VKRef<VKData> placeholder =
         VKRef<VKData>::adopt(VKMakePlaceholderImage(header.pixelWidth, header.pixelHeight, &label));
     if (!placeholder) return status;
-    path = freeFilePath(folder.get(), placeholderFileName(fileName), session, &chosenName);
-    if (!path) return status;
-    status = writeBytesUnchanged(path.get(), placeholder.get());
+    VKRef<VKFilePath> placeholderPath;
+    const int32_t placed = writeAtFreeName(
+        folder.get(), placeholderFileName(fileName), session, &chosenName, &placeholderPath,
+        [&](VKFilePath *at) { return writeBytesUnchanged(at, placeholder.get(), false); });
+    if (!placeholderPath) return status;
+    path = placeholderPath;
+    status = placed;
     if (status != 0) {
       path->removeFile();
       return status;

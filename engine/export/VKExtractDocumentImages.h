@@ -92,8 +92,17 @@ int32_t VKExtractDocumentImages(VKString *name, VKLinkFileInfo *link, VKImageInp
 uint32_t VKExtractionTarget(const VKData *data, uint32_t targetFormat);
 
 // Writes data to path in the target format (0 keeps the data's own bytes).
-// 0 written; -7 for empty data or when the file cannot be written.
+// 0 written; -7 for empty data or when the file cannot be written. The file
+// is only ever created, never replacing what has the name (a file another
+// program put there after the name was chosen, a symbolic link): then
+// nothing is written and kVKImageFileNameTaken comes back.
 int32_t VKWriteImageFileAs(VKFilePath *path, VKData *data, uint32_t targetFormat, int32_t reserved);
+constexpr int32_t kVKImageFileNameTaken = 2;
+
+// Creates the file at path exclusively with the bytes, in one unbuffered
+// write: 0, kVKImageFileNameTaken when an item has the name, -7 when it
+// cannot be written (nothing is left then).
+int32_t VKCreateImageFile(const char *path, const uint8_t *bytes, size_t size);
 
 // True when VKWriteImageFileAs decodes and encodes data for the target (TIFF
 // always; JPEG, PNG, BMP and GIF from another format) and the file's bytes

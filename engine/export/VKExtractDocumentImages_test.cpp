@@ -226,6 +226,15 @@ TEST_F(ExtractDocumentImagesTest, ImagesSharingANameNeverOverwriteEachOther) {
   EXPECT_EQ(extract("logo", second.get(), 0), extracted("logo-3.png"));
   EXPECT_EQ(FileBytes(extracted("logo.png")), BytesOf(first.get()));
   EXPECT_EQ(FileBytes(extracted("logo-2.png")), BytesOf(second.get()));
+  // A symbolic link that leads nowhere holds its name too: the file it
+  // names is not made.
+  fs::create_symlink(folder_ / "outside.png", extracted("logo-4.png"));
+  EXPECT_EQ(extract("logo", first.get(), 0), extracted("logo-5.png"));
+  EXPECT_EQ(extract("logo", first.get(), kVKImageTypeTIFF), extracted("logo.tif"));
+  fs::create_symlink(folder_ / "outside.tif", extracted("logo-2.tif"));
+  EXPECT_EQ(extract("logo", first.get(), kVKImageTypeTIFF), extracted("logo-3.tif"));
+  EXPECT_FALSE(fs::exists(folder_ / "outside.png"));
+  EXPECT_FALSE(fs::exists(folder_ / "outside.tif"));
 }
 
 // A session remembers the folders and files it made and asks the file
@@ -277,6 +286,92 @@ TEST_F(ExtractDocumentImagesTest, ASessionNamesFilesAsTheSearchWouldAroundEarlie
   EXPECT_NE(status_, 0);
   EXPECT_EQ(extractInto(folder_, images[5].get()), "logo.png");
   EXPECT_EQ(FileBytes(extracted("logo.png")), BytesOf(images[5].get()));
+}
+
+// A name the session thinks free (its own folder, no file of its own
+// there) can still be taken by another program before the picture is
+// written: the item there is left as it was, symbolic links included, and
+// the picture goes to the next name, which is the name reported for the
+// link. Each way the session makes a file is tried.
+TEST_F(ExtractDocumentImagesTest, ANameTakenMeanwhileIsPassedByOnEveryWriteRoute) {
+  struct Route {
+    const char *name;
+    uint32_t target;
+    bool sameInputTwice;  // the second file is copied from the first
+    bool planned;         // the files are made ahead by workers
+  };
+  const Route routes[] = {
+      {"kept as it is", 0, false, false},
+      {"encoded", kVKImageTypeTIFF, false, false},
+      {"copied", kVKImageTypeTIFF, true, false},
+      {"made ahead", kVKImageTypeTIFF, false, true},
+  };
+  const std::vector<uint8_t> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+  for (const bool asLink : {false, true}) {
+    for (const Route &route : routes) {
+      SCOPED_TRACE(std::string(route.name) + (asLink ? ", dangling link" : ", file"));
+      const fs::path destination = folder_ / route.name / (asLink ? "link" : "file");
+      const fs::path scratch = destination / "scratch";
+      fs::create_directories(scratch);
+      const fs::path outside = destination / "outside.bin";
+      std::vector<VKRef<VKData>> images = {GradientPNG(5, 4), GradientPNG(6, 3)};
+      if (route.sameInputTwice) images[1] = images[0];
+      std::vector<VKImageSource> sources;
+      for (const auto &image : images) sources.push_back({image, {}});
+
+      VKImageFileSession session(route.planned ? 2 : 1);
+      if (route.planned) {
+        std::vector<VKPlannedImage> plan;
+        for (const auto &source : sources) plan.push_back({source, route.target, scratch.string()});
+        session.planImages(std::move(plan));
+        session.waitForPlannedFiles();
+      }
+      auto extractInto = [&](size_t index) {
+        VKRef<VKFilePath> folder =
+            VKRef<VKFilePath>::adopt(new VKFilePath(destination.string(), true, false));
+        VKImageInput input(images[index].get(), &sources[index]);
+        VKUniStr1024 reported;
+        VKUniStrClear(&reported);
+        const VKRef<VKString> name = VKRef<VKString>::adopt(new VKString("/a/logo.png"));
+        EXPECT_EQ(VKExtractDocumentImages(name.get(), nullptr, &input, folder.get(), &reported,
+                                          route.target, true, true, false, false, &session),
+                  0);
+        char utf8[kVKCStringBufferSize];
+        VKUniStrToUTF8(&reported, utf8);
+        return fs::path(utf8);
+      };
+      const fs::path first = extractInto(0);
+      ASSERT_FALSE(first.empty());
+      const std::string stem = first.stem().string();
+      const std::string extension = first.extension().string();
+      const fs::path taken = first.parent_path() / (stem + "-2" + extension);
+      if (asLink) {
+        fs::create_symlink(outside, taken);
+      } else {
+        std::ofstream(taken, std::ios::binary)
+            .write(reinterpret_cast<const char *>(theirs.data()), theirs.size());
+      }
+      const fs::path second = extractInto(1);
+      EXPECT_EQ(second, first.parent_path() / (stem + "-3" + extension));
+      if (asLink) {
+        EXPECT_TRUE(fs::is_symlink(taken));
+        EXPECT_FALSE(fs::exists(outside));
+      } else {
+        EXPECT_EQ(FileBytes(taken), theirs);
+      }
+      // The picture's file is the plain writer's.
+      const fs::path plain = destination / "plain";
+      ASSERT_EQ(VKWriteImageFileAs(
+                    VKRef<VKFilePath>::adopt(new VKFilePath(plain.string(), false, false)).get(),
+                    images[1].get(), route.target, 0),
+                0);
+      EXPECT_EQ(FileBytes(second), FileBytes(plain));
+      if (route.sameInputTwice) EXPECT_EQ(session.copiedCount(), 1);
+      // The second file made ahead met the taken name and was made again
+      // for the next one.
+      if (route.planned) EXPECT_EQ(session.encodedAheadCount(), 1);
+    }
+  }
 }
 
 TEST_F(ExtractDocumentImagesTest, TIFFTargetKeepsPixelSizeAndResolution) {

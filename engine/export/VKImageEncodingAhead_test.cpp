@@ -101,6 +101,8 @@ class ImageFileAheadTest : public ::testing::Test {
   std::vector<uint8_t> plain(const VKImageSource &source, uint32_t target) {
     VKRef<VKData> data = source.load();
     const fs::path path = folder_.path() / "plain.tif";
+    // The writer only ever creates its file.
+    fs::remove(path);
     EXPECT_EQ(VKWriteImageFileAs(PathOf(path).get(), data.get(), target, 0), 0);
     return FileBytes(path);
   }

@@ -87,7 +87,7 @@ bool VKScratchImageFile::placeAt(const char *path) {
   if (error == EEXIST || ardix::platform::ItemAttributes(path)) return false;
   // Another file system, or a name the rename refuses: the bytes are
   // copied, as the writer would write them.
-  return ardix::platform::CopyFileOfSize(path_, static_cast<uint64_t>(size_), path) ==
+  return ardix::platform::CopyFileOfSize(path_, static_cast<uint64_t>(size_), path, false) ==
          ardix::platform::FileCopyResult::copied;
 }
 

@@ -19,17 +19,11 @@ namespace {
 constexpr int32_t kMaxThreads = 3;
 constexpr long kMaxThreadSetting = 64;
 
-// Writes the bytes as the image file writers do (created or replaced).
-bool writeWholeFile(const VKFilePath *path, const std::vector<uint8_t> &bytes) {
+// Creates the file with the bytes, as the image file writers do: 0,
+// kVKImageFileNameTaken, or -7 (nothing left).
+int32_t writeWholeFile(const VKFilePath *path, const std::vector<uint8_t> &bytes) {
   const char *name = path != nullptr ? path->UTF8String() : nullptr;
-  if (name == nullptr) return false;
-  FILE *file = std::fopen(name, "wb");
-  if (file == nullptr) return false;
-  // The bytes go out in one write: a buffer would only be made (and the
-  // file looked up for its size) to be passed by.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
+  return VKCreateImageFile(name, bytes.data(), bytes.size());
 }
 
 uint64_t keyOf(uint64_t hash, uint32_t targetFormat) {
@@ -99,9 +93,9 @@ int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKImageInput *input
     if (input->whole() == nullptr) return VKWriteImageFileAs(path, nullptr, targetFormat, 0);
     inputHash = hash_(input->whole());
   }
-  if (copyEarlierFile(path, input, *inputHash, targetFormat)) {
-    ++copied_;
-    return 0;
+  if (const std::optional<int32_t> copy = copyEarlierFile(path, input, *inputHash, targetFormat)) {
+    if (*copy == 0) ++copied_;
+    return *copy;
   }
   VKPreparedImageFile prepared;
   bool madeAhead = false;
@@ -132,7 +126,9 @@ int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKImageInput *input
   ahead.reset();
   // A file that could not be made leaves no file, as with the plain writer.
   if (prepared.status != 0) return prepared.status;
-  if (!writeWholeFile(path, prepared.bytes)) {
+  const int32_t written = writeWholeFile(path, prepared.bytes);
+  if (written == kVKImageFileNameTaken) return written;
+  if (written != 0) {
     // The plain writer's fallbacks decide what a failed write leaves.
     return VKWriteImageFileAs(path, input->whole(), targetFormat, 0);
   }
@@ -179,8 +175,8 @@ bool VKImageFileSession::sharesStoredBytes(const VKImageSource &earlier,
          one.file->sharesStoredBytes(one.offset, other.offset, other.length);
 }
 
-bool VKImageFileSession::copyEarlierFile(VKFilePath *path, VKImageInput *input, uint64_t hash,
-                                         uint32_t targetFormat) {
+std::optional<int32_t> VKImageFileSession::copyEarlierFile(VKFilePath *path, VKImageInput *input,
+                                                           uint64_t hash, uint32_t targetFormat) {
   auto [first, last] = written_.equal_range(keyOf(hash, targetFormat));
   for (auto entry = first; entry != last; ++entry) {
     const WrittenFile &earlier = entry->second;
@@ -189,7 +185,7 @@ bool VKImageFileSession::copyEarlierFile(VKFilePath *path, VKImageInput *input, 
     // where the scratch file holds both as one copy.
     if (!sharesStoredBytes(earlier.source, input)) {
       const VKData *data = input->whole();
-      if (data == nullptr) return false;
+      if (data == nullptr) return std::nullopt;
       VKRef<VKData> earlierInput = earlier.source.load();
       if (!earlierInput || earlierInput->length() != data->length() ||
           std::memcmp(earlierInput->bytes(), data->bytes(), static_cast<size_t>(data->length())) !=
@@ -198,18 +194,20 @@ bool VKImageFileSession::copyEarlierFile(VKFilePath *path, VKImageInput *input, 
       }
     }
     const char *target = path->UTF8String();
-    if (target == nullptr) return false;
+    if (target == nullptr) return std::nullopt;
     switch (ardix::platform::CopyFileOfSize(earlier.path, static_cast<uint64_t>(earlier.size),
-                                            target)) {
+                                            target, false)) {
       case ardix::platform::FileCopyResult::copied:
-        return true;
+        return 0;
+      case ardix::platform::FileCopyResult::targetExists:
+        return kVKImageFileNameTaken;
       case ardix::platform::FileCopyResult::sourceUnfit:
         continue;
       case ardix::platform::FileCopyResult::failed:
-        return false;
+        return std::nullopt;
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 void VKImageFileSession::remember(const VKFilePath *path, VKImageInput *input, uint64_t hash,

@@ -40,7 +40,8 @@ class VKImageFileSession {
   }
 
   // Writes input to path exactly as VKWriteImageFileAs writes its bytes
-  // (the same bytes and status). They are read only where no file made
+  // (the same bytes and status; created only, kVKImageFileNameTaken where
+  // an item has the name). They are read only where no file made
   // ahead serves (or an earlier file may be the same); where the input has
   // no source to read them again from, the session keeps them while they
   // may serve as an earlier input.
@@ -50,9 +51,9 @@ class VKImageFileSession {
   // naming a file asks the file system only what it cannot know: a folder
   // noted as made here held nothing when the session made it, so a name
   // there is free unless the session gave it a file; in a folder found
-  // there, only the names of the files the session made are known. Names
-  // are not reserved against other programs writing into the same folder
-  // meanwhile, as looking each name up first does not reserve it either.
+  // there, only the names of the files the session made are known. A file
+  // is created exclusively, so a name another program took meanwhile is
+  // found taken when written (and noted) rather than replaced.
   void noteFolder(const std::string &folder, bool madeHere);
   bool knowsFolder(const std::string &folder) const { return folders_.contains(folder); }
   // true where the session made a file of that name in the folder, false
@@ -61,6 +62,10 @@ class VKImageFileSession {
   std::optional<bool> knownTaken(const std::string &folder, const std::string &name) const;
   // A file the session made in a folder it knows.
   void noteFileMade(const std::string &folder, const std::string &name);
+  // A name in a folder it knows that another program took.
+  void noteNameTaken(const std::string &folder, const std::string &name) {
+    noteFileMade(folder, name);
+  }
   // After a failed write: the folder is looked at again, as by a new session.
   void forgetFolder(const std::string &folder) { folders_.erase(folder); }
 
@@ -83,7 +88,10 @@ class VKImageFileSession {
     int64_t size = 0;
   };
 
-  bool copyEarlierFile(VKFilePath *path, VKImageInput *input, uint64_t hash, uint32_t targetFormat);
+  // 0 when an earlier file was copied to path, kVKImageFileNameTaken,
+  // nothing when none was.
+  std::optional<int32_t> copyEarlierFile(VKFilePath *path, VKImageInput *input, uint64_t hash,
+                                         uint32_t targetFormat);
   // The hash the scratch file kept of a spilled input's bytes, where it is
   // the session's own; nothing otherwise.
   std::optional<uint64_t> storedHash(const VKImageInput *input) const;

@@ -418,6 +418,8 @@ TEST(ImageEncodingPoolTest, AWorkersFileReachesItsNameOrTheWritersStatus) {
   ASSERT_NE(unwritable, 0);
   auto plain = [&](VKData *data) {
     const fs::path path = folder.path() / "plain.tif";
+    // The writer only ever creates its file.
+    fs::remove(path);
     EXPECT_EQ(VKWriteImageFileAs(PathOf(path).get(), data, kVKImageTypeTIFF, 0), 0);
     return FileBytes(path);
   };

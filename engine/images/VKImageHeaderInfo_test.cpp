@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
+#include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/images/VKEPSHeader.h"
@@ -25,6 +26,7 @@
 #include "engine/images/VKJPEG2000Header.h"
 #include "engine/images/VKLinkedImageInfo.h"
 #include "engine/images/testing/ImageTestSupport.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFileTypes.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKPicBox.h"
@@ -488,6 +490,45 @@ TEST(VKReadLinkedImageInfo, HostileLinksAreRefusedBeforeAnyRead) {
   VKPicBoxRec off = picture(large.string());
   EXPECT_FALSE(VKReadLinkedImageInfo(nullptr, &off, true));
   VKSetLinkProbingEnabled(true);
+}
+
+// A relative link is read from the document's folder: a readable image of
+// that name in the working directory (a decoy) is neither probed nor kept.
+TEST(VKReadLinkedImageInfo, RelativeLinksAreReadFromTheDocumentsFolder) {
+  TemporaryFolder folder;
+  const std::filesystem::path work = folder.path() / "work";
+  const std::filesystem::path job = folder.path() / "job";
+  std::filesystem::create_directories(work);
+  std::filesystem::create_directories(job);
+  std::ofstream(work / "art.eps") << "%!PS-Adobe-3.0 EPSF-3.0\n%ImageData: 10 10 8 3 0 1 1\n";
+  std::ofstream(work / "far.eps") << "%!PS-Adobe-3.0 EPSF-3.0\n%ImageData: 10 10 8 3 0 1 1\n";
+  std::ofstream(job / "art.eps") << "%!PS-Adobe-3.0 EPSF-3.0\n%ImageData: 20 20 8 3 0 1 1\n";
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(work);
+  auto documentPath =
+      VKRef<VKFilePath>::adopt(new VKFilePath((job / "doc.qxp").string(), false, false));
+  VKDocumentDataRec document;
+  document.sourcePath = documentPath.get();
+  struct Case {
+    const char *location;
+    VKDocumentDataRec *rec;
+    int32_t width;  // 0: nothing read
+  };
+  const Case cases[] = {
+      {"art.eps", &document, 20},
+      {"file:art.eps", &document, 20},
+      {"far.eps", &document, 0},
+      {"art.eps", nullptr, 0},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.location);
+    VKPicBoxRec picture;
+    picture.file.location = VKRef<VKString>::adopt(new VKString(test.location));
+    EXPECT_EQ(VKReadLinkedImageInfo(test.rec, &picture, true), test.width != 0);
+    EXPECT_EQ(static_cast<bool>(picture.imageData), test.width != 0);
+    EXPECT_EQ(picture.imageInfo.pixelWidth, test.width);
+  }
+  std::filesystem::current_path(previous);
 }
 
 TEST(VKLinkPathToFileURL, StoredPathsBecomeVolumeURLs) {

@@ -99,12 +99,14 @@ VKData *VKReadLinkedFile(const char *path) {
   return data;
 }
 
-bool VKReadLinkedImageInfo(VKDocumentDataRec *, VKPicBoxRec *picture, bool keepData) {
+bool VKReadLinkedImageInfo(VKDocumentDataRec *rec, VKPicBoxRec *picture, bool keepData) {
   if (picture == nullptr || !picture->file.location || picture->file.location->length() == 0)
     return false;
   if (!VKLinkProbingEnabled()) return false;
-  const char *path = picture->file.location->cString();
-  const std::string filePath = withoutFileScheme(path);
+  // A relative link is read from the document's folder, as its link is made.
+  const std::string filePath = VKLinkedFilePath(rec, picture->file.location->cString());
+  if (filePath.empty()) return false;
+  const char *path = filePath.c_str();
   const uint32_t type = VKFileTypeFromPath(filePath.c_str());
   VKImageInfo &info = picture->imageInfo;
   bool read = false;
@@ -172,6 +174,8 @@ void VKSetPictureLinkInfo(VKDocumentDataRec *rec, VKPageItem *item) {
     picture.value = static_cast<uint64_t>(link.times[kVKLinkCreationTime]);
   }
   if (!picture.file.location) return;
-  auto stream = VKRef<VKInputStream>::adopt(VKOpenLinkedFile(picture.file.location->cString()));
+  const std::string path = VKLinkedFilePath(rec, picture.file.location->cString());
+  if (path.empty()) return;
+  auto stream = VKRef<VKInputStream>::adopt(VKOpenLinkedFile(path.c_str()));
   if (stream) VKPlaceImageFromStream(rec, item, stream.get(), false);
 }

@@ -6,7 +6,9 @@
 
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/io/VKFileTime.h"
+#include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
+#include "engine/model/VKDocumentData.h"
 #include "engine/model/VKFileTypes.h"
 #include "engine/model/VKModelCodes.h"
 #include "engine/model/VKObjectID.h"
@@ -22,11 +24,28 @@ bool fileFound(const VKPicBoxRec &picture) { return (picture.flags & kPictureFil
 
 }  // namespace
 
-void VKFindC2PASidecar(VKDocumentDataRec *, VKPicBoxRec *picture) {
+std::string VKLinkedFilePath(const VKDocumentDataRec *rec, const std::string &location) {
+  const bool scheme =
+      location.size() >= 5 && VKStrEqual(location.substr(0, 5).c_str(), "file:", true);
+  const std::string path = scheme ? location.substr(5) : location;
+  if (path.empty() || path[0] == '/') return path;
+  const VKFilePath *document = rec != nullptr ? rec->sourcePath : nullptr;
+  const char *documentPath = document != nullptr ? document->UTF8String() : nullptr;
+  if (documentPath == nullptr) return {};
+  if (path == documentPath) return path;
+  auto folder = VKRef<VKFilePath>::adopt(document->parentPath(true));
+  if (!folder || folder->UTF8String() == nullptr) return {};
+  auto file = VKRef<VKFilePath>::adopt(folder->pathByAppendingComponent(path.c_str(), false));
+  return file && file->UTF8String() != nullptr ? std::string(file->UTF8String()) : std::string();
+}
+
+void VKFindC2PASidecar(VKDocumentDataRec *rec, VKPicBoxRec *picture) {
   if (picture == nullptr || !fileFound(*picture)) return;
   const VKString *location = picture->file.location.get();
   if (location == nullptr || location->length() == 0) return;
-  const std::string path(location->cString(), static_cast<size_t>(location->length()));
+  const std::string path = VKLinkedFilePath(
+      rec, std::string(location->cString(), static_cast<size_t>(location->length())));
+  if (path.empty()) return;
   auto file = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
   if (!file->exists()) return;
   const size_t slash = path.rfind('/');
@@ -74,7 +93,11 @@ void VKCreateLinkFileInfo(VKDocumentDataRec *rec, VKPicBoxRec *picture, bool loo
 
   uint64_t size = 0;
   VKRef<VKFilePath> file;
-  if (lookForFile) file = VKRef<VKFilePath>::adopt(new VKFilePath(path->cString(), false, false));
+  if (lookForFile) {
+    const std::string onDisk =
+        VKLinkedFilePath(rec, std::string(path->cString(), static_cast<size_t>(path->length())));
+    if (!onDisk.empty()) file = VKRef<VKFilePath>::adopt(new VKFilePath(onDisk, false, false));
+  }
   if (file && file->exists()) {
     // Files here have no resource fork: the size is the data's.
     size = file->fileSize(true);

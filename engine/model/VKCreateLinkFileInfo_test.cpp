@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKImageName.h"
@@ -119,6 +120,64 @@ TEST(VKCreateLinkFileInfo, RecordOfAnExistingFileAgreesWithStat) {
       std::string(VKImageInfoText(&picture.imageInfo, kVKImageInfoCredentialsPath)->cString()),
       (folder / "My_photo_jpg.c2paws").string());
   std::filesystem::remove_all(folder);
+}
+
+// A relative link path is the document's: it is looked for from the
+// document's folder, and a file of that name in the working directory (a
+// decoy, with its own content credentials) gives the link nothing. Only
+// the document's own path stands as the user named it.
+TEST(VKCreateLinkFileInfo, RelativeLinksAreLookedForFromTheDocumentsFolder) {
+  const std::filesystem::path root = tempFolder("ardix-link-relative");
+  const std::filesystem::path work = root / "work";
+  const std::filesystem::path job = root / "job";
+  std::filesystem::create_directories(work);
+  std::filesystem::create_directories(job);
+  for (const char *decoy : {"near.tif", "far.tif", "own.png", "Image_1.tif"})
+    std::ofstream(work / decoy) << "decoy-bytes";
+  std::ofstream(work / "far_tif.c2paws") << "c2pa";
+  std::ofstream(job / "near.tif") << "abc";
+  std::ofstream(job / "near_tif.c2paws") << "c2pa";
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(work);
+
+  auto documentAt = [](const std::string &path) {
+    return VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
+  };
+  const VKRef<VKFilePath> inJob = documentAt((job / "doc.pdf").string());
+  const VKRef<VKFilePath> own = documentAt("own.png");
+  struct Case {
+    const char *location;
+    VKFilePath *document;
+    bool lookForFile;
+    uint64_t size;
+    bool credentials;
+  };
+  const Case cases[] = {
+      {"near.tif", inJob.get(), true, 3, true},
+      {"file:near.tif", inJob.get(), true, 3, true},
+      {"far.tif", inJob.get(), true, 0, false},
+      {"far.tif", nullptr, true, 0, false},
+      {"near.tif", nullptr, true, 0, false},
+      {"Image_1.tif", inJob.get(), false, 0, false},
+      // A picture that is its document (a single image read from "own.png").
+      {"own.png", own.get(), true, 11, false},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.location);
+    VKDocumentDataRec document;
+    document.sourcePath = test.document;
+    VKPicBoxRec picture;
+    picture.flags |= 1;  // found
+    picture.file.location = VKRef<VKString>::adopt(new VKString(test.location));
+    VKCreateLinkFileInfo(&document, &picture, test.lookForFile);
+    ASSERT_TRUE(picture.link);
+    const VKLinkFileInfoRec &link = picture.link->record;
+    EXPECT_EQ(link.resourceSize, test.size);
+    EXPECT_EQ(static_cast<bool>(link.LinkImportStamp), test.size != 0);
+    EXPECT_EQ((picture.imageInfo.flags & kVKImageInfoContentCredentials) != 0, test.credentials);
+  }
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(root);
 }
 
 TEST(VKCreateLinkFileInfo, MissingFileTakesThePicturesFileDate) {

@@ -26,12 +26,14 @@
 #include "engine/pdf/content/graphics_state/VKPDFPageState.h"
 #include "engine/pdf/content/interactive/VKPDFInteractive.h"
 #include "engine/pdf/content/interpreter/VKPDFReadPage.h"
+#include "engine/pdf/content/text/VKPDFGlyphAnalysis.h"
 #include "engine/pdf/file/codecs/VKPDFDecoderTesting.h"
 #include "engine/pdf/file/document/VKPDFPhotoshopPieceHook.h"
 #include "engine/pdf/file/document/VKPDFPieceInfo.h"
 #include "engine/pdf/file/document/testing/VKPDFTestFiles.h"
 #include "engine/pdf/file/syntax/VKPDFFilterChain.h"
 #include "engine/pdf/file/syntax/VKPDFStreamObjectTesting.h"
+#include "engine/pdf/reconstruct/VKPDFDocumentSetUp.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocument.h"
 #include "engine/pdf/reconstruct/reading/VKPDFDocumentPages.h"
 #include "engine/pdf/reconstruct/reading/VKPDFPageLoop.h"
@@ -143,6 +145,13 @@ int interpretPDFPages(const uint8_t *data, size_t size) {
   VKPDFApplyImportDefaults(context);
   VKPDFBuildPageRecords(context);
   VKPDFMeasurePages(context);
+  // The steps a read takes before its page loop, in its order: the
+  // document set up, the default font and the glyph pre-pass, which
+  // interprets every page for its text and leaves its fonts' findings to
+  // the interpretation that follows. A pre-pass that fails ends the read.
+  if (VKPDFSetUpDocument(context) != 0) return 0;
+  VKPDFPrepareDefaultFont(context);
+  if (document->checkUnknownGlyphs && VKPDFAnalyseGlyphs(context) != 0) return 0;
   VKPDFReadOutlinesAndNames(context);
   VKPDFReadAcroForms(context);
   for (size_t index = 0; index < context->pages.size() && index < kInterpretedPages; ++index) {

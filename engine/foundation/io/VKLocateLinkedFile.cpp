@@ -43,20 +43,25 @@ std::optional<VKUniStr1024> tryFolder(const VKFilePath *folder, const VKUniStr10
 
 bool VKLocateLinkedFile(const VKFilePath *document, VKUniStr1024 *link) {
   if (link == nullptr || link->count == 0) return false;
-  if (VKUniStrFileExists(link)) return true;
-  if (document == nullptr) return false;
-
   VKUniStr1024 name;
   VKUniStrCopy(&name, link);
   const bool hadScheme = VKUniStrHasPrefix(&name, kFileScheme, true);
   if (hadScheme)
     VKUniStrSetChars(&name, name.units + kFileSchemeLength, name.count - kFileSchemeLength);
-  VKUniStrFileName(&name, false);
-  if (name.count == 0) return false;
-
+  // Only an absolute link is kept because a file is there: a relative one
+  // is the document's, and the working directory has nothing to do with
+  // the document. It is looked for as it stands from the document's folder.
+  const bool absolute = name.count > 0 && name.units[0] == u'/';
+  if (absolute && VKUniStrFileExists(link)) return true;
+  if (document == nullptr) return false;
   VKRef<VKFilePath> folder = VKRef<VKFilePath>::adopt(document->parentPath(true));
   if (!folder) return false;
-  std::optional<VKUniStr1024> found = tryFolder(folder.get(), name, hadScheme);
+  std::optional<VKUniStr1024> found;
+  if (!absolute && name.count > 0) found = tryFolder(folder.get(), name, hadScheme);
+
+  VKUniStrFileName(&name, false);
+  if (!found && name.count == 0) return false;
+  if (!found) found = tryFolder(folder.get(), name, hadScheme);
   if (!found) {
     VKRef<VKFilePath> above = VKRef<VKFilePath>::adopt(folder->parentPath(true));
     found = tryFolder(above.get(), name, hadScheme);

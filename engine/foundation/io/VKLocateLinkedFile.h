@@ -4,8 +4,10 @@
 
 class VKFilePath;
 
-// Finds a linked file that moved together with its document. A link at
-// which a file exists is kept. Otherwise the link's file name is looked for,
+// Finds a linked file that moved together with its document. An absolute
+// link at which a file exists is kept; a relative one is looked for as it
+// stands from the document's folder, never from the working directory.
+// Otherwise the link's file name is looked for,
 // in this order, in the document's folder, in the folder above it, and in
 // each direct sub-folder of the document's folder (in name order; ".DS_Store"
 // and symbolic links skipped). A hit replaces the link by the found path,

@@ -85,4 +85,27 @@ TEST_F(VKLocateLinkedFileTest, KeepsLinksThatExistAndSkipsLinksAndFinderFiles) {
   EXPECT_EQ(locate(u"/Old/linked.tif"), "<not found>");
 }
 
+// A relative link is the document's: a file of that path in the working
+// directory (a decoy here) is not its file; the link is looked for as it
+// stands from the document's folder, then by its name as any link is.
+TEST_F(VKLocateLinkedFileTest, RelativeLinksAreTheDocumentsNotTheWorkingDirectorys) {
+  const fs::path work = folder_.path() / "Work";
+  fs::create_directories(work / "Art");
+  place(work / "pic.tif");
+  place(work / "Art" / "pic.tif");
+  const fs::path previous = fs::current_path();
+  fs::current_path(work);
+  EXPECT_EQ(locate(u"pic.tif"), "<not found>");
+  EXPECT_EQ(locate(u"Art/pic.tif"), "<not found>");
+  EXPECT_EQ(locate(u"file:pic.tif"), "<not found>");
+
+  place(root_ / "Job" / "pic.tif");
+  place(root_ / "Job" / "Art" / "pic.tif");
+  EXPECT_EQ(locate(u"pic.tif"), (root_ / "Job" / "pic.tif").string());
+  EXPECT_EQ(locate(u"file:pic.tif"), "file:" + (root_ / "Job" / "pic.tif").string());
+  EXPECT_EQ(locate(u"Art/pic.tif"), (root_ / "Job" / "Art" / "pic.tif").string())
+      << "the path as it stands comes before the name search";
+  fs::current_path(previous);
+}
+
 }  // namespace

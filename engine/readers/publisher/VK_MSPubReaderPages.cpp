@@ -712,7 +712,9 @@ void VK_MSPubReader::convertImage(MSP_VKBox *box, VKPageItemRec *item, MSP_VKIma
       std::string(word) + "_" + std::to_string(++pictureCounter_) + typeExtension;
   picture.Name = VKRef<VKString>::adopt(new VKString(name.c_str()));
   picture.file.location = VKRef<VKString>::adopt(new VKString(name.c_str()));
-  VKCreateLinkFileInfo(dataRec, &picture);
+  // The name is one made here for the picture the package writer extracts:
+  // no file on disk has it yet, wherever one of that name may stand.
+  VKCreateLinkFileInfo(dataRec, &picture, false);
 }
 
 }  // namespace vkReader
