@@ -3,7 +3,8 @@
 // What the display text keeps per document, held by the document data
 // record (its displayList) and released with it: the default display
 // attributes, the display attributes of each style, the spreads whose
-// display text is built and the display bookkeeping of each story.
+// display text is built, the display bookkeeping of each story and what
+// the runs of the stories built so far were given.
 
 #include <cstdint>
 #include <unordered_map>
@@ -20,6 +21,9 @@ class DVDisplayCache : public VKObject {
   std::unordered_map<int64_t, VKRef<DVTextAttributes>> styles;
   std::unordered_set<const VKSpread *> builtSpreads;
   std::unordered_map<const VKStoryRec *, DVStoryMarkers> storyMarkers;
+  // The display attributes runs were given, shared by the stories of every
+  // spread built (VKDisplayText.cpp keeps and reads it).
+  VKRef<VKObject> runAttributes;
 
  protected:
   ~DVDisplayCache() override = default;

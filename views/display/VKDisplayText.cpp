@@ -297,9 +297,26 @@ struct RunKey {
 // being made, compared and joined again. An entry holds the dictionaries
 // and the model dictionary it is found by, so that no other one takes
 // their addresses while it is kept.
-class RunAttributesMemo {
+class RunAttributesMemo : public VKObject {
  public:
   explicit RunAttributesMemo(vkReader::VKDocument *document) : document_(document) {}
+  ~RunAttributesMemo() override = default;
+
+  // The memo the spreads of the document share, held by its display cache
+  // as long as the display attributes of its styles are: the runs of a
+  // page's stories mostly repeat those of the pages before. Past a bound it
+  // starts afresh, so that a long document of ever new runs keeps no more
+  // than that many.
+  static RunAttributesMemo &OfDocument(vkReader::VKDocument *document, DVDisplayCache &cache) {
+    auto *memo = dynamic_cast<RunAttributesMemo *>(cache.runAttributes.get());
+    if (memo == nullptr || memo->document_ != document) {
+      memo = new RunAttributesMemo(document);
+      cache.runAttributes = VKRef<VKObject>::adopt(memo);
+    } else if (memo->entries_.size() > kMaxEntries) {
+      memo->entries_.clear();
+    }
+    return *memo;
+  }
 
   // The memo of the spread being built for the document, else the given
   // one.
@@ -440,6 +457,11 @@ class RunAttributesMemo {
     text.replaceCharacters(range, piece);
   }
 
+  // About two megabytes: an entry keeps about two kilobytes of
+  // dictionaries, and a spread's own entries took as many before they were
+  // shared.
+  static constexpr size_t kMaxEntries = 1024;
+
   vkReader::VKDocument *document_;
   std::unordered_map<Found, Entry, FoundHash> entries_;
 };
@@ -563,9 +585,9 @@ void VKBuildSpreadDisplayText(vkReader::VKDocument *document, VKSpread *spread) 
   DVDisplayCache *cache = DVDisplayCacheOf(document);
   if (cache == nullptr || cache->builtSpreads.contains(spread)) return;
   if (document->isCancelled()) return;
-  // The stories of the spread share what their runs were given.
-  RunAttributesMemo memo(document);
-  const RunAttributesMemo::Scope scope(memo);
+  // The stories of the spread share what their runs were given with those
+  // of the spreads built before.
+  const RunAttributesMemo::Scope scope(RunAttributesMemo::OfDocument(document, *cache));
   // Each text frame asks which items wrap it: the spread's items are walked
   // once for them all.
   const DVTextWrapScope wrapScope;

@@ -88,8 +88,8 @@ class DisplayText : public ::testing::Test {
 
   // A text frame of a new story holding the units (a closing return is
   // added).
-  VKPageItem *addFrame(const std::u16string &units, VKStory **story) {
-    VKPageItem *frame = document_->addRect(spread_, 10, 10, 200, 100);
+  VKPageItem *addFrame(const std::u16string &units, VKStory **story, VKSpread *spread = nullptr) {
+    VKPageItem *frame = document_->addRect(spread != nullptr ? spread : spread_, 10, 10, 200, 100);
     frame->record.itemKind = kVKPageItemTextFrame;
     std::u16string text = units + u"\r";
     auto *data = new VKData(text.data(), static_cast<int64_t>(text.size() * 2));
@@ -820,6 +820,71 @@ TEST_F(DisplayText, RunsSharingADictionaryComeOutAsRunsOfTheirOwn) {
     EXPECT_EQ(stories.first->record.storyFlags, stories.own->record.storyFlags);
     EXPECT_EQ(stories.again->record.storyFlags, stories.own->record.storyFlags);
   }
+}
+
+// The spreads of a document share what runs were given: a story on a later
+// spread, of the same model dictionaries as one on the first, comes out as
+// a story of dictionaries of its own does, its story flags too, and so does
+// the first spread's story built again once its text was let go.
+TEST_F(DisplayText, RunsOfLaterSpreadsComeOutAsRunsOfTheirOwn) {
+  const std::u16string units = u"alpha beta\rgamma delta";
+  auto listParagraph = [] {
+    VKBinaryDict *attributes = newDictionary();
+    setInt(attributes, kDVListType, 1);
+    setInt(attributes, kDVSpanColumnType, 1);
+    setReal(attributes, kDVLeftIndent, 6);
+    return attributes;
+  };
+  auto plain = [] {
+    VKBinaryDict *attributes = newDictionary();
+    setReal(attributes, kDVPointSize, 9);
+    setReal(attributes, kDVTracking, 20);
+    return attributes;
+  };
+  auto raised = [] {
+    VKBinaryDict *attributes = newDictionary();
+    setReal(attributes, kDVBaselineShift, 2);
+    setReal(attributes, kDVFillTint, 40);
+    return attributes;
+  };
+  VKBinaryDict *shared[3] = {listParagraph(), plain(), raised()};
+  auto addRuns = [&](VKStory *story, bool ofShared) {
+    auto take = [&](int index, VKBinaryDict *(*maker)()) {
+      if (!ofShared) return maker();
+      shared[index]->retain();
+      return shared[index];
+    };
+    addRun(story, true, 0, 23, take(0, +listParagraph));
+    addRun(story, false, 0, 5, take(1, +plain));
+    addRun(story, false, 6, 10, take(2, +raised));
+    addRun(story, false, 11, 22, take(1, +plain));
+  };
+  VKSpread *second = document_->addSpread();
+  VKStory *first = nullptr, *later = nullptr, *own = nullptr;
+  VKPageItem *firstFrame = addFrame(units, &first);
+  VKPageItem *laterFrame = addFrame(units, &later, second);
+  VKPageItem *ownFrame = addFrame(units, &own, second);
+  addRuns(first, true);
+  addRuns(later, true);
+  addRuns(own, false);
+  for (VKBinaryDict *dictionary : shared) dictionary->release();
+  ASSERT_EQ(VKBuildStoriesDisplayText(document_, document_->dataRec->spreads), 0);
+  auto textOf = [](VKPageItem *frame) { return VKSlotDisplayText(&frame->record.storyLink.get()); };
+  auto ownText = textOf(ownFrame);
+  ASSERT_TRUE(ownText && textOf(firstFrame) && textOf(laterFrame));
+  EXPECT_NE(own->record.storyFlags & kDVStorySpansColumns, 0u);
+  EXPECT_TRUE(*textOf(laterFrame) == *ownText);
+  EXPECT_TRUE(*textOf(firstFrame) == *ownText);
+  EXPECT_EQ(later->record.storyFlags, own->record.storyFlags);
+  EXPECT_EQ(first->record.storyFlags, own->record.storyFlags);
+
+  VKReleaseSpreadDisplayText(document_, spread_);
+  ASSERT_FALSE(textOf(firstFrame));
+  first->record.storyFlags = 0;
+  VKBuildSpreadDisplayText(document_, spread_);
+  ASSERT_TRUE(textOf(firstFrame));
+  EXPECT_TRUE(*textOf(firstFrame) == *ownText);
+  EXPECT_EQ(first->record.storyFlags, own->record.storyFlags);
 }
 
 // Whether the glyph of the font draws ink.
