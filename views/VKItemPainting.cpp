@@ -511,9 +511,14 @@ void VKComputeItemDrawBounds(VKItemAppearance *appearance) {
     bounds = unite(bounds, head);
   }
   // The path's bounds under the item's rotation place the item in its view.
+  // An item turned by no rotation (most of them) keeps the box: the
+  // identity maps every finite point to itself plus zero, which turns a
+  // negative zero positive and nothing else, so the path is not copied.
   const VKMatrix &rotation = appearance->rotationMatrix;
-  const CanvasRect turned =
-      pathPointBounds(path.transformed({rotation.a, rotation.b, rotation.c, rotation.d, 0, 0}));
+  const bool unturned = rotation.a == 1 && rotation.b == 0 && rotation.c == 0 && rotation.d == 1;
+  const CanvasRect turned = unturned ? CanvasRect{box.x + 0.0, box.y + 0.0, box.width, box.height}
+                                     : pathPointBounds(path.transformed(
+                                           {rotation.a, rotation.b, rotation.c, rotation.d, 0, 0}));
   appearance->pathBounds = {turned.x, turned.y, turned.width, turned.height};
   const VKRect source{bounds.y, bounds.x, bounds.y + bounds.height, bounds.x + bounds.width};
   const VKMatrix &m = appearance->rotationMatrix;

@@ -396,6 +396,37 @@ TEST(ItemPaintingBounds, DrawnBoundsFollowTheStrokedOutline) {
   EXPECT_NEAR(rotated.drawBounds.width, 42, 1);
 }
 
+// The path bounds of an item with and without a rotation matrix of no
+// turn are alike to the bit: control points count, points off the plane
+// do not, and a negative zero comes out positive as the turned points do.
+TEST(ItemPaintingBounds, UnturnedPathBoundsMatchTurnedOnes) {
+  CanvasPath path;
+  path.moveTo(-0.0, -0.0);
+  path.lineTo(30, -0.0);
+  path.curveTo(40, -10, 50, 20, 30, 20);
+  path.lineTo(INFINITY, 5);
+  path.close();
+  for (const VKMatrix &rotation : {VKMatrix{1, 0, 0, 1, 0, 0}, VKMatrix{1, -0.0, -0.0, 1, 0, 0}}) {
+    VKItemAppearance look;
+    look.framePath = path;
+    look.rotationMatrix = rotation;
+    VKComputeItemDrawBounds(&look);
+    EXPECT_EQ(look.pathBounds.x, 0);
+    EXPECT_FALSE(std::signbit(look.pathBounds.x));
+    EXPECT_EQ(look.pathBounds.y, -10);
+    EXPECT_EQ(look.pathBounds.width, 50);
+    EXPECT_EQ(look.pathBounds.height, 30);
+  }
+  // Turned a little, the same path is measured through its turned points.
+  VKItemAppearance turned;
+  turned.framePath = path;
+  turned.rotationMatrix = {1, 1e-9, 0, 1, 0, 0};
+  VKComputeItemDrawBounds(&turned);
+  EXPECT_EQ(turned.pathBounds.x, 0);
+  EXPECT_FALSE(std::signbit(turned.pathBounds.x));
+  EXPECT_NEAR(turned.pathBounds.width, 50, 1e-6);
+}
+
 }  // namespace
 
 namespace {
