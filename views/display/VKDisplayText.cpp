@@ -214,14 +214,14 @@ char16_t customGlyphCharacter(vkReader::VKDocument *document, const VKBinaryDict
 
 }  // namespace
 
-std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int32_t start,
-                         int32_t end, size_t builtLength, const VKBinaryDict *runAttributes,
-                         int32_t runFlags) {
-  std::u16string out;
-  int32_t count = 0;
-  const char16_t *units = storyUnits(story, &count);
-  if (units == nullptr || start >= end || start < 0) return out;
-  end = std::min(end, count);
+namespace {
+
+// Appends the display characters of the story units [start, end) (within
+// the story's count units) to out, whose end is at display position
+// displayStart + out.size().
+void appendRunText(std::u16string &out, size_t displayStart, vkReader::VKDocument *document,
+                   VKStoryRec *story, const char16_t *units, int32_t start, int32_t end,
+                   const VKBinaryDict *runAttributes, int32_t runFlags) {
   for (int32_t position = start; position < end; ++position) {
     const char16_t unit = units[position];
     if (unit == 0 || unit == 61208) {
@@ -230,7 +230,7 @@ std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int3
       // A marker that writes nothing (an empty anchored group, an index
       // marker) still takes one display character.
       const size_t before = out.size();
-      DVAppendStoryMarker(document, story, position, out, builtLength);
+      DVAppendStoryMarker(document, story, position, out, displayStart);
       if (out.size() == before) out += u'\uFEFF';
     } else if (unit == 8) {
       out += u'\t';
@@ -240,12 +240,12 @@ std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int3
       out += u'\r';
     } else if (unit == kVKTextVariableMarker) {
       const size_t before = out.size();
-      DVAppendPageNumberOrVariable(document, story, position, out, builtLength, runAttributes,
+      DVAppendPageNumberOrVariable(document, story, position, out, displayStart, runAttributes,
                                    runFlags);
       if (out.size() == before) out += u'\uFEFF';
     } else if (unit == 25) {
       const size_t before = out.size();
-      DVAppendSectionMarker(document, story, position, out, builtLength);
+      DVAppendSectionMarker(document, story, position, out, displayStart);
       if (out.size() == before) out += u'\uFEFF';
     } else if (unit == 26 || unit == 0xFFFD) {
       out += customGlyphCharacter(document, runAttributes);
@@ -257,6 +257,19 @@ std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int3
       out += upperHalf(unit);
     }
   }
+}
+
+}  // namespace
+
+std::u16string VKRunText(vkReader::VKDocument *document, VKStoryRec *story, int32_t start,
+                         int32_t end, size_t builtLength, const VKBinaryDict *runAttributes,
+                         int32_t runFlags) {
+  std::u16string out;
+  int32_t count = 0;
+  const char16_t *units = storyUnits(story, &count);
+  if (units == nullptr || start >= end || start < 0) return out;
+  appendRunText(out, builtLength, document, story, units, start, std::min(end, count),
+                runAttributes, runFlags);
   return out;
 }
 
@@ -473,31 +486,39 @@ std::shared_ptr<AttributedString> VKBuildStoryRunsText(vkReader::VKDocument *doc
                                                        std::vector<int32_t> *positions) {
   if (document == nullptr || story == nullptr) return nullptr;
   int32_t count = 0;
-  storyUnits(story, &count);
+  const char16_t *units = storyUnits(story, &count);
   DVResetStoryMarkers(document, story);
   std::u16string characters;
+  characters.reserve(static_cast<size_t>(count));
   std::vector<int32_t> map(static_cast<size_t>(count) + 1, 0);
   // The characters, unit by unit, so that each story position has its
   // display position; a character run's attributes choose custom glyphs.
   const VKArray *characterRuns = story->characterRuns.get();
   int64_t runIndex = 0;
+  // The run at runIndex, cast once for all the positions it covers.
+  int64_t castIndex = -1;
+  const VKAttributesRun *characterRun = nullptr;
   for (int32_t position = 0; position < count; ++position) {
     const VKBinaryDict *attributes = nullptr;
     int32_t runFlags = 0;
     while (characterRuns != nullptr && runIndex < characterRuns->count()) {
-      auto *run = dynamic_cast<const VKAttributesRun *>(characterRuns->objectAtIndex(runIndex));
-      if (run != nullptr && run->record.end > position) {
-        if (run->record.start <= position) {
-          attributes = run->record.attributes.get();
-          runFlags = run->record.lastValue;
+      if (castIndex != runIndex) {
+        characterRun =
+            dynamic_cast<const VKAttributesRun *>(characterRuns->objectAtIndex(runIndex));
+        castIndex = runIndex;
+      }
+      if (characterRun != nullptr && characterRun->record.end > position) {
+        if (characterRun->record.start <= position) {
+          attributes = characterRun->record.attributes.get();
+          runFlags = characterRun->record.lastValue;
         }
         break;
       }
       ++runIndex;
     }
     map[static_cast<size_t>(position)] = static_cast<int32_t>(characters.size());
-    characters +=
-        VKRunText(document, story, position, position + 1, characters.size(), attributes, runFlags);
+    appendRunText(characters, 0, document, story, units, position, position + 1, attributes,
+                  runFlags);
   }
   map[static_cast<size_t>(count)] = static_cast<int32_t>(characters.size());
   if (characters.empty()) {
