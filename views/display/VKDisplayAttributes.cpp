@@ -108,9 +108,8 @@ void setIfChanged(PendingChanges &changes, const TextAttributes &run, std::strin
 }
 
 // VKApplyDisplayColor over the pending changes' range.
-void applyColor(PendingChanges &changes, TextRange range, std::string_view attributeName,
-                const VKColor *color, std::string_view dataKey, std::string_view idKey,
-                double tint) {
+void applyColor(PendingChanges &changes, std::string_view attributeName, const VKColor *color,
+                std::string_view dataKey, std::string_view idKey, double tint) {
   VKDisplayColorChanges(
       changes.colorRecord(dataKey), attributeName, color, dataKey, idKey, tint, false,
       [&](std::string_view key, TextAttributeValue value) { changes.add(key, std::move(value)); });
@@ -219,10 +218,10 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
 
   // 4, 5. Fill and stroke colours.
   if (cf & 0xC)
-    applyColor(changes, range, ardix::platform::NSForegroundColorAttributeName,
-               chars.fillColor.get(), kDVFillColorData, kDVFillColorID, chars.fillTint);
+    applyColor(changes, ardix::platform::NSForegroundColorAttributeName, chars.fillColor.get(),
+               kDVFillColorData, kDVFillColorID, chars.fillTint);
   if (cf & 0x30)
-    applyColor(changes, range, ardix::platform::NSStrokeColorAttributeName, chars.strokeColor.get(),
+    applyColor(changes, ardix::platform::NSStrokeColorAttributeName, chars.strokeColor.get(),
                kDVStrokeColorData, kDVStrokeColorID, chars.strokeTint);
 
   // 6. Stroke width.
@@ -245,9 +244,8 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
   // 7. Paragraph shading.
   if (pf & 0x700000) {
     if (para.shadingOn) {
-      applyColor(changes, range, ardix::platform::NSBackgroundColorAttributeName,
-                 para.shadingColor.get(), kDVParaShadingColorData, kDVParaShadingColorID,
-                 para.shadingTint);
+      applyColor(changes, ardix::platform::NSBackgroundColorAttributeName, para.shadingColor.get(),
+                 kDVParaShadingColorData, kDVParaShadingColorID, para.shadingTint);
     } else if (run.contains(ardix::platform::NSBackgroundColorAttributeName)) {
       changes.remove(ardix::platform::NSBackgroundColorAttributeName);
     }
@@ -328,9 +326,8 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
 
   // 13. Underline colour.
   if (cf & 0x6000)
-    applyColor(changes, range, ardix::platform::NSUnderlineColorAttributeName,
-               chars.underlineColor.get(), kDVUnderlineColorData, kDVUnderlineColorID,
-               chars.underlineTint);
+    applyColor(changes, ardix::platform::NSUnderlineColorAttributeName, chars.underlineColor.get(),
+               kDVUnderlineColorData, kDVUnderlineColorID, chars.underlineTint);
 
   // 14. Strike-through.
   if (cf & (0x10000 | 0x20000 | 0x100000)) {
@@ -361,7 +358,7 @@ void VKApplyDisplayAttributes(vkReader::VKDocument *document, DVTextAttributesRe
 
   // 15. Strike-through colour.
   if (cf & 0xC0000)
-    applyColor(changes, range, ardix::platform::NSStrikethroughColorAttributeName,
+    applyColor(changes, ardix::platform::NSStrikethroughColorAttributeName,
                chars.strikeThroughColor.get(), kDVStrikeThruColorData, kDVStrikeThruColorID,
                chars.strikeThroughTint);
 
