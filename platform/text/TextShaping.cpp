@@ -605,9 +605,6 @@ struct KeptParagraph {
   char16_t after = 0;
   WritingDirection direction = WritingDirection::natural;
   bool vertical = false;
-  // What a paragraph must share with this one to take its shaping, in one
-  // number (see keyOf): compared before anything else.
-  size_t key = 0;
   // Both from the paragraph's first character on.
   ShapedParagraph paragraph;
   ShapedSegments segments;
@@ -622,9 +619,13 @@ constexpr size_t kKeptCharacters = size_t{1} << 15;
 // The paragraphs kept, oldest first, and their characters in all. A page's
 // frames are drawn in the order they were laid out, so the paragraph a
 // drawing looks for is often the oldest one: each is passed over by its
-// key alone, and the oldest goes without moving the others.
+// key alone (what a paragraph must share with it to take its shaping, in
+// one number: see keyOf), the keys held together apart from the
+// paragraphs, and the oldest goes without moving the others.
 struct KeptParagraphs {
   std::deque<KeptParagraph> paragraphs;
+  // One per paragraph; few enough to move along when the oldest goes.
+  std::vector<size_t> keys;
   size_t characters = 0;
 };
 
@@ -687,7 +688,8 @@ void KeepShapedParagraph(const AttributedString &text, TextRange range, WritingD
   kept.text = text.attributedSubstring(range);
   kept.direction = direction;
   kept.vertical = vertical;
-  kept.key = keyOf(kept.text, {0, range.length}, kept.before, kept.after, direction, vertical);
+  const size_t key =
+      keyOf(kept.text, {0, range.length}, kept.before, kept.after, direction, vertical);
   kept.paragraph = paragraph;
   const auto offset = -static_cast<std::ptrdiff_t>(range.location);
   moveParagraph(kept.paragraph, offset);
@@ -698,22 +700,28 @@ void KeepShapedParagraph(const AttributedString &text, TextRange range, WritingD
          (all.paragraphs.size() >= kKeptParagraphs || all.characters > kKeptCharacters)) {
     all.characters -= all.paragraphs.front().text.length();
     all.paragraphs.pop_front();
+    all.keys.erase(all.keys.begin());
   }
   all.paragraphs.push_back(std::move(kept));
+  all.keys.push_back(key);
 }
 
 ShapedParagraph ShapeKeptParagraph(const AttributedString &text, TextRange range,
                                    WritingDirection direction, bool vertical,
                                    ShapedSegments *segments) {
   range = range.clampedTo(text.length());
-  const std::deque<KeptParagraph> &all = keptParagraphs().paragraphs;
+  const KeptParagraphs &all = keptParagraphs();
   char16_t before = 0;
   char16_t after = 0;
-  if (!all.empty() && range.length > 0 && endsOfParagraph(text, range, &before, &after)) {
+  if (!all.paragraphs.empty() && range.length > 0 &&
+      endsOfParagraph(text, range, &before, &after)) {
     const size_t key = keyOf(text, range, before, after, direction, vertical);
-    for (auto kept = all.rbegin(); kept != all.rend(); ++kept) {
-      if (kept->key != key || kept->text.length() != range.length || kept->before != before ||
-          kept->after != after || kept->direction != direction || kept->vertical != vertical ||
+    const size_t *keys = all.keys.data();
+    for (size_t index = all.keys.size(); index-- > 0;) {
+      if (keys[index] != key) continue;
+      const KeptParagraph *kept = &all.paragraphs[index];
+      if (kept->text.length() != range.length || kept->before != before || kept->after != after ||
+          kept->direction != direction || kept->vertical != vertical ||
           !text.sharesRuns(range, kept->text, {0, range.length}))
         continue;
       ShapedParagraph paragraph = kept->paragraph;
