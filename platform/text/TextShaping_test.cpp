@@ -87,16 +87,21 @@ TEST(KeptParagraphs, TheLastKeptWinsAndTheOldestGoFirst) {
   keepMarked(twice, {0, twice.length()}, 2);
   EXPECT_EQ(keptMark(twice, {0, twice.length()}), 2);
 
-  // Some hundreds of paragraphs kept after it push it out.
+  // Some hundreds of paragraphs kept after it push it out, with the oldest
+  // of them; each of the rest gives its own shaping back.
   const AttributedString first = paragraphOf("Kept first of many", font);
   keepMarked(first, {0, first.length()}, 3);
   std::vector<AttributedString> others;
-  for (int index = 0; index < 300; ++index) {
+  for (uint32_t index = 0; index < 300; ++index) {
     others.push_back(paragraphOf("Other " + std::to_string(index), font));
-    keepMarked(others.back(), {0, others.back().length()}, 4);
+    keepMarked(others.back(), {0, others.back().length()}, 100 + index);
   }
   EXPECT_EQ(keptMark(first, {0, first.length()}), -1);
-  EXPECT_EQ(keptMark(others.back(), {0, others.back().length()}), 4);
+  for (const uint32_t index : {0u, 200u, 299u}) {
+    const AttributedString &other = others[index];
+    EXPECT_EQ(keptMark(other, {0, other.length()}), index == 0 ? -1 : static_cast<int>(100 + index))
+        << index;
+  }
 
   // So does a paragraph that takes nearly all the characters kept, and it
   // goes in its turn for the next one.
@@ -110,6 +115,11 @@ TEST(KeptParagraphs, TheLastKeptWinsAndTheOldestGoFirst) {
   keepMarked(after, {0, after.length()}, 7);
   EXPECT_EQ(keptMark(large, {0, large.length()}), -1);
   EXPECT_EQ(keptMark(after, {0, after.length()}), 7);
+  // The long one's characters went with it: the next one is kept beside.
+  const AttributedString last = paragraphOf("Kept last", font);
+  keepMarked(last, {0, last.length()}, 8);
+  EXPECT_EQ(keptMark(after, {0, after.length()}), 7);
+  EXPECT_EQ(keptMark(last, {0, last.length()}), 8);
 }
 
 }  // namespace
