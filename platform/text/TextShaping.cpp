@@ -634,11 +634,12 @@ KeptParagraphs &keptParagraphs() {
   return kept;
 }
 
-// A number that two ranges between the same paragraph ends, in the same
-// direction and orientation, holding the same characters in the very same
-// dictionaries (AttributedString::sharesRuns), always share: of the
-// characters, the first run's dictionary (by its address, as sharing is by
-// identity) and the rest.
+// A number two paragraphs always share when one may take the other's
+// shaping (the same characters in the very same dictionaries, as
+// AttributedString::sharesRuns tells, between the same paragraph ends, in
+// the same direction and orientation): made of the characters, the address
+// of the first run's dictionary (dictionaries are shared by identity), the
+// length, the ends, the direction and the orientation.
 size_t keyOf(const AttributedString &text, TextRange range, char16_t before, char16_t after,
              WritingDirection direction, bool vertical) {
   size_t key = std::hash<std::u16string_view>()(
