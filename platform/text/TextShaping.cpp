@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 #include "platform/text/FontFallback.h"
 #include "platform/text/UnicodeClasses.h"
@@ -613,9 +616,42 @@ struct KeptParagraph {
 constexpr size_t kKeptParagraphs = 256;
 constexpr size_t kKeptCharacters = size_t{1} << 15;
 
-std::vector<KeptParagraph> &keptParagraphs() {
-  thread_local std::vector<KeptParagraph> kept;
+// The paragraphs kept, oldest first, and their characters in all. A page's
+// frames are drawn in the order they were laid out, so the paragraph a
+// drawing looks for is often the oldest one: each is passed over by its
+// key alone (what a paragraph must share with it to take its shaping, in
+// one number: see keyOf), the keys held together apart from the
+// paragraphs, and the oldest goes without moving the others.
+struct KeptParagraphs {
+  std::deque<KeptParagraph> paragraphs;
+  // One per paragraph; few enough to move along when the oldest goes.
+  std::vector<size_t> keys;
+  size_t characters = 0;
+};
+
+KeptParagraphs &keptParagraphs() {
+  thread_local KeptParagraphs kept;
   return kept;
+}
+
+// A number two paragraphs always share when one may take the other's
+// shaping (the same characters in the very same dictionaries, as
+// AttributedString::sharesRuns tells, between the same paragraph ends, in
+// the same direction and orientation): made of the characters, the address
+// of the first run's dictionary (dictionaries are shared by identity), the
+// length, the ends, the direction and the orientation.
+size_t keyOf(const AttributedString &text, TextRange range, char16_t before, char16_t after,
+             WritingDirection direction, bool vertical) {
+  size_t key = std::hash<std::u16string_view>()(
+      std::u16string_view(text.string()).substr(range.location, range.length));
+  const auto mix = [&key](size_t value) {
+    key ^= value + 0x9E3779B97F4A7C15ull + (key << 6) + (key >> 2);
+  };
+  mix(reinterpret_cast<uintptr_t>(&text.attributes(range.location)));
+  mix(range.length);
+  mix((size_t{before} << 16) | after);
+  mix((static_cast<size_t>(direction) << 1) | (vertical ? 1 : 0));
+  return key;
 }
 
 // HarfBuzz reads the characters around a stretch only to join letters
@@ -653,32 +689,38 @@ void KeepShapedParagraph(const AttributedString &text, TextRange range, WritingD
   kept.text = text.attributedSubstring(range);
   kept.direction = direction;
   kept.vertical = vertical;
+  const size_t key =
+      keyOf(kept.text, {0, range.length}, kept.before, kept.after, direction, vertical);
   kept.paragraph = paragraph;
   const auto offset = -static_cast<std::ptrdiff_t>(range.location);
   moveParagraph(kept.paragraph, offset);
   kept.segments.addMoved(segments, range, offset);
-  std::vector<KeptParagraph> &all = keptParagraphs();
-  size_t characters = range.length;
-  for (const KeptParagraph &paragraph : all) characters += paragraph.text.length();
-  size_t dropped = 0;
-  while (dropped < all.size() &&
-         (all.size() - dropped >= kKeptParagraphs || characters > kKeptCharacters)) {
-    characters -= all[dropped].text.length();
-    ++dropped;
+  KeptParagraphs &all = keptParagraphs();
+  all.characters += range.length;
+  while (!all.paragraphs.empty() &&
+         (all.paragraphs.size() >= kKeptParagraphs || all.characters > kKeptCharacters)) {
+    all.characters -= all.paragraphs.front().text.length();
+    all.paragraphs.pop_front();
+    all.keys.erase(all.keys.begin());
   }
-  all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(dropped));
-  all.push_back(std::move(kept));
+  all.paragraphs.push_back(std::move(kept));
+  all.keys.push_back(key);
 }
 
 ShapedParagraph ShapeKeptParagraph(const AttributedString &text, TextRange range,
                                    WritingDirection direction, bool vertical,
                                    ShapedSegments *segments) {
   range = range.clampedTo(text.length());
-  std::vector<KeptParagraph> &all = keptParagraphs();
+  const KeptParagraphs &all = keptParagraphs();
   char16_t before = 0;
   char16_t after = 0;
-  if (!all.empty() && range.length > 0 && endsOfParagraph(text, range, &before, &after)) {
-    for (auto kept = all.rbegin(); kept != all.rend(); ++kept) {
+  if (!all.paragraphs.empty() && range.length > 0 &&
+      endsOfParagraph(text, range, &before, &after)) {
+    const size_t key = keyOf(text, range, before, after, direction, vertical);
+    const size_t *keys = all.keys.data();
+    for (size_t index = all.keys.size(); index-- > 0;) {
+      if (keys[index] != key) continue;
+      const KeptParagraph *kept = &all.paragraphs[index];
       if (kept->text.length() != range.length || kept->before != before || kept->after != after ||
           kept->direction != direction || kept->vertical != vertical ||
           !text.sharesRuns(range, kept->text, {0, range.length}))
