@@ -295,6 +295,8 @@ TEST(VKPDFImageExtraction, PlainJPEGImagesGiveTheirJPEGBytes) {
   const std::string jpeg = jpegOf(24, 16);
   const std::string rgb =
       std::string(kImage) + " /Width 24 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB";
+  const std::string iccImage =
+      std::string(kImage) + " /Width 24 /Height 16 /BitsPerComponent 8 /ColorSpace [/ICCBased ";
   const std::string hex = [&jpeg] {
     std::string text;
     char digits[3];
@@ -317,13 +319,21 @@ TEST(VKPDFImageExtraction, PlainJPEGImagesGiveTheirJPEGBytes) {
       {"a soft mask", stream(rgb + " /Filter /DCTDecode /SMask 11 0 R", jpeg), false},
       {"not DCT", stream(rgb, std::string(24 * 16 * 3, '\x40')), false},
       {"DCT first", stream(rgb + " /Filter [/DCTDecode /FlateDecode]", jpeg), false},
+      // An ICC-based space of three components keeps its samples as
+      // DeviceRGB does; one of four makes them CMYK.
+      {"ICC RGB", stream(iccImage + "12 0 R] /Filter /DCTDecode", jpeg), true},
+      {"ICC CMYK", stream(iccImage + "13 0 R] /Filter /DCTDecode", jpeg), false},
   };
   const std::string mask = stream(std::string(kImage) +
                                       " /Width 24 /Height 16 /BitsPerComponent 8"
                                       " /ColorSpace /DeviceGray",
                                   std::string(24 * 16, '\x80'));
+  const std::string profile(128, '\0');
   for (const Case &test : cases) {
-    Extraction file({{10, test.object}, {11, mask}});
+    Extraction file({{10, test.object},
+                     {11, mask},
+                     {12, stream("/N 3", profile)},
+                     {13, stream("/N 4", profile)}});
     VKPDFPageObject &object = file.read(10);
     std::vector<uint8_t> given = {1, 2, 3};
     ASSERT_EQ(VKPDFExtractImage(&file.context(), &object, nullptr, &given), 0) << test.what;
