@@ -14,6 +14,7 @@
 #include "platform/imageio/BitmapContext.h"
 #include "platform/imageio/CairoImageSurface.h"
 #include "platform/imageio/ImageDecoder.h"
+#include "platform/imageio/ReducedImage.h"
 
 namespace {
 
@@ -154,7 +155,13 @@ cairo_surface_t *VKImage::surfaceAtLeast(int32_t width, int32_t height) const {
       return kept;
   }
   surface_.reset();
-  if (jpeg_ && jpegReduces(width, height)) {
+  // The JPEG gives the very pixels of the full-size image too: where that
+  // would be read whole (no side reduced by block averages), it is decoded
+  // instead, and the full-size image data is never made or read.
+  const bool readWhole =
+      ardix::platform::ReducedSide(header_.pixelWidth, width) == header_.pixelWidth &&
+      ardix::platform::ReducedSide(header_.pixelHeight, height) == header_.pixelHeight;
+  if (jpeg_ && (readWhole || jpegReduces(width, height))) {
     surface_ = ardix::platform::DecodeImageSurfaceAtLeast(
         jpeg_->bytes(), static_cast<size_t>(jpeg_->length()), width, height);
     // Data libjpeg refuses is drawn from the full-size image instead.

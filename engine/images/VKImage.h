@@ -40,9 +40,10 @@ class VKImage : public VKObject {
   // The image reload gives (a plain TIFF of channels 8-bit channels, grey
   // or RGB, never read until needed), with jpeg, the JPEG file whose
   // decoding gives its very pixels: drawn at a size libjpeg's DCT scaling
-  // reaches, it is decoded from jpeg at that size, so that the full-size
-  // image is never read for it; at other sizes, and for image(), from the
-  // TIFF as above. A jpeg of another pixel size or channel count than
+  // reaches, or at one the TIFF would be read whole for, it is decoded from
+  // jpeg at that size, so that the full-size image is never read for it;
+  // at sizes the TIFF is reduced to by block averages, and for image(),
+  // from the TIFF as above. A jpeg of another pixel size or channel count than
   // pixelWidth x pixelHeight x channels is not used.
   VKImage(std::function<VKRef<VKData>()> reload, VKRef<VKData> jpeg, int32_t pixelWidth,
           int32_t pixelHeight, int32_t channels);

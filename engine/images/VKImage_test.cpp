@@ -274,9 +274,10 @@ TEST(Image, PicturesForDevicePixelsAreReadAtTheirSize) {
 }
 
 // A picture with the JPEG its TIFF was decoded from is read from the JPEG
-// at sizes its DCT scaling reaches, without reading the TIFF; at its own
-// size, for image(), and where the JPEG does not match or decode, from the
-// TIFF.
+// at sizes its DCT scaling reaches and where the TIFF would be read whole,
+// without reading the TIFF; where the TIFF would be reduced by block
+// averages, for image(), and where the JPEG does not match or decode, from
+// the TIFF.
 TEST(Image, PicturesWithTheirJPEGAreReadFromItWhenSmaller) {
   ardix::platform::BitmapImage source;
   ASSERT_TRUE(ardix::platform::AllocateImage(&source, 64, 40));
@@ -314,12 +315,23 @@ TEST(Image, PicturesWithTheirJPEGAreReadFromItWhenSmaller) {
   EXPECT_EQ(std::pair(drawn.width, drawn.height), std::pair(16, 10));
   auto plainJPEG = VKRef<VKImage>::adopt(new VKImage(dataOf(jpeg)));
   EXPECT_EQ(drawn.pixels, pixelsOf(plainJPEG->surfaceAtLeast(16, 10)).pixels);
-  // 60 x 38 needs the whole 64 x 40: read from the TIFF, as without a JPEG.
+  // 60 x 38 needs the whole 64 x 40, which the JPEG gives as the TIFF
+  // would: still not read.
+  auto plainTIFF = VKRef<VKImage>::adopt(new VKImage(dataOf(tiff)));
   cairo_surface_t *whole = image->surfaceAtLeast(60, 38);
   ASSERT_NE(whole, nullptr);
-  EXPECT_EQ(reads, 1);
-  auto plainTIFF = VKRef<VKImage>::adopt(new VKImage(dataOf(tiff)));
+  EXPECT_EQ(reads, 0);
   EXPECT_EQ(pixelsOf(whole).pixels, pixelsOf(plainTIFF->surfaceAtLeast(60, 38)).pixels);
+  // 30 x 38 halves the TIFF's rows by block averages, which no DCT scale
+  // gives with its full height: read from the TIFF, as without a JPEG.
+  auto another = VKRef<VKImage>::adopt(new VKImage(reload, dataOf(jpeg), 64, 40, 3));
+  cairo_surface_t *halved = another->surfaceAtLeast(30, 38);
+  ASSERT_NE(halved, nullptr);
+  EXPECT_EQ(reads, 1);
+  const ardix::platform::BitmapImage halvedPixels = pixelsOf(halved);
+  EXPECT_EQ(std::pair(halvedPixels.width, halvedPixels.height), std::pair(32, 40));
+  auto halvedTIFF = VKRef<VKImage>::adopt(new VKImage(dataOf(tiff)));
+  EXPECT_EQ(halvedPixels.pixels, pixelsOf(halvedTIFF->surfaceAtLeast(30, 38)).pixels);
   ASSERT_NE(image->image(), nullptr);
   EXPECT_EQ(image->image()->pixels, full->pixels);
 

@@ -815,10 +815,10 @@ std::vector<uint8_t> readJPEGBytes(VKPDFContext *context, const VKPDFStream *ope
 
 // True when the image's file holds exactly the pixels a JPEG decoder gives
 // for its stream's bytes: one DCT filter over 8-bit DeviceGray or DeviceRGB
-// samples, read whole from the stream as stored (no /Decode array, no
-// inversion, mask, tint, spot or lookup), written as 8-bit grey or RGB
-// without alpha. The conversion then did nothing to the decoded samples
-// but lay them out.
+// samples (or ICC-based ones of one or three components), read whole from
+// the stream as stored (no /Decode array, no inversion, mask, tint, spot or
+// lookup), written as 8-bit grey or RGB without alpha. The conversion then
+// did nothing to the decoded samples but lay them out.
 bool samplesAreTheJPEG(const VKPDFXObject &xobject, const VKPDFStream *stream) {
   if (stream == nullptr || (stream->flags & kVKPDFStreamInlineImage) != 0 ||
       !VKPDFImageMayBePlainJPEG(&xobject))
@@ -865,8 +865,13 @@ void VKPDFMakeImageFileName(VKPDFContext *context, char *buffer, const char *ext
 bool VKPDFImageMayBePlainJPEG(const VKPDFXObject *xobject) {
   if (xobject == nullptr || jpegFilterIndex(xobject->streamParameters) < 0) return false;
   const VKPDFColorSpace &space = xobject->colorSpace;
-  const bool gray = xobject->imageKind == kVKPDFImageGray && space.family == kVKPDFModelGray;
-  const bool rgb = xobject->imageKind == kVKPDFImageRGB && space.family == kVKPDFModelRGB;
+  // An ICC-based space of one or three components lays its samples out as
+  // DeviceGray or DeviceRGB does: the profile goes beside them in the file.
+  const bool icc = space.family == kVKPDFFamilyICCBased;
+  const bool gray = xobject->imageKind == kVKPDFImageGray &&
+                    (space.family == kVKPDFModelGray || (icc && space.iccComponents == 1));
+  const bool rgb = xobject->imageKind == kVKPDFImageRGB &&
+                   (space.family == kVKPDFModelRGB || (icc && space.iccComponents == 3));
   constexpr uint32_t kChangedSamples = kVKPDFXObjectImageMask | kVKPDFXObjectInverted |
                                        kVKPDFXObjectPaletteMask | kVKPDFXObjectTintTransformed |
                                        kVKPDFXObjectSpotPainted | kVKPDFXObjectIsMask |

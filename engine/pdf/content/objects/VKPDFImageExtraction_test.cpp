@@ -55,6 +55,11 @@ class Extraction {
     EXPECT_EQ(opened_.status, 0);
     context().currentPageNumber = 1;
   }
+  // The objects of a whole file.
+  explicit Extraction(const std::string &file) : opened_(file) {
+    EXPECT_EQ(opened_.status, 0);
+    context().currentPageNumber = 1;
+  }
   Extraction(const Extraction &) = delete;
   Extraction &operator=(const Extraction &) = delete;
   ~Extraction() {
@@ -295,6 +300,8 @@ TEST(VKPDFImageExtraction, PlainJPEGImagesGiveTheirJPEGBytes) {
   const std::string jpeg = jpegOf(24, 16);
   const std::string rgb =
       std::string(kImage) + " /Width 24 /Height 16 /BitsPerComponent 8 /ColorSpace /DeviceRGB";
+  const std::string iccImage =
+      std::string(kImage) + " /Width 24 /Height 16 /BitsPerComponent 8 /ColorSpace [/ICCBased ";
   const std::string hex = [&jpeg] {
     std::string text;
     char digits[3];
@@ -317,13 +324,21 @@ TEST(VKPDFImageExtraction, PlainJPEGImagesGiveTheirJPEGBytes) {
       {"a soft mask", stream(rgb + " /Filter /DCTDecode /SMask 11 0 R", jpeg), false},
       {"not DCT", stream(rgb, std::string(24 * 16 * 3, '\x40')), false},
       {"DCT first", stream(rgb + " /Filter [/DCTDecode /FlateDecode]", jpeg), false},
+      // An ICC-based space of three components keeps its samples as
+      // DeviceRGB does; one of four makes them CMYK.
+      {"ICC RGB", stream(iccImage + "12 0 R] /Filter /DCTDecode", jpeg), true},
+      {"ICC CMYK", stream(iccImage + "13 0 R] /Filter /DCTDecode", jpeg), false},
   };
   const std::string mask = stream(std::string(kImage) +
                                       " /Width 24 /Height 16 /BitsPerComponent 8"
                                       " /ColorSpace /DeviceGray",
                                   std::string(24 * 16, '\x80'));
+  const std::string profile(128, '\0');
   for (const Case &test : cases) {
-    Extraction file({{10, test.object}, {11, mask}});
+    Extraction file({{10, test.object},
+                     {11, mask},
+                     {12, stream("/N 3", profile)},
+                     {13, stream("/N 4", profile)}});
     VKPDFPageObject &object = file.read(10);
     std::vector<uint8_t> given = {1, 2, 3};
     ASSERT_EQ(VKPDFExtractImage(&file.context(), &object, nullptr, &given), 0) << test.what;
@@ -337,6 +352,44 @@ TEST(VKPDFImageExtraction, PlainJPEGImagesGiveTheirJPEGBytes) {
     std::optional<ardix::platform::BitmapImage> fromFile = decoded(object.image->output);
     ASSERT_TRUE(fromJPEG.has_value() && fromFile.has_value()) << test.what;
     EXPECT_EQ(fromJPEG->pixels, fromFile->pixels) << test.what;
+  }
+}
+
+// The ICC-based JPEG images of a sample file give their JPEG, whose decode
+// is the file's pixels (sizes from pdfimages -list); an ICC-based image
+// stored with Flate gives none.
+TEST(VKPDFImageExtraction, ICCBasedJPEGImagesOfASampleFileGiveTheirJPEG) {
+  const std::filesystem::path pdf = ardix::testing::corpusFile("pdf/pdfplumber-chelsea_pdta.pdf");
+  ARDIX_REQUIRE_SHARED(pdf);
+  Extraction file(ardix::testing::ContentsOf(pdf));
+  struct Case {
+    int number;
+    int32_t width;
+    int32_t height;
+    bool given;
+  };
+  const Case cases[] = {
+      {3651, 900, 578, true},
+      {23, 1046, 790, true},
+      {1112, 99, 86, true},
+      {42, 2, 2, false},
+  };
+  for (const Case &test : cases) {
+    VKPDFPageObject &object = file.read(test.number);
+    std::vector<uint8_t> given;
+    ASSERT_EQ(VKPDFExtractImage(&file.context(), &object, nullptr, &given), 0) << test.number;
+    const VKPDFImageOutput &output = object.image->output;
+    EXPECT_EQ(std::pair(output.width, output.height), std::pair(test.width, test.height))
+        << test.number;
+    if (!test.given) {
+      EXPECT_TRUE(given.empty()) << test.number;
+      continue;
+    }
+    std::optional<ardix::platform::BitmapImage> fromJPEG =
+        ardix::platform::DecodeImage(given.data(), given.size());
+    std::optional<ardix::platform::BitmapImage> fromFile = decoded(output);
+    ASSERT_TRUE(fromJPEG.has_value() && fromFile.has_value()) << test.number;
+    EXPECT_TRUE(fromJPEG->pixels == fromFile->pixels) << test.number;
   }
 }
 
