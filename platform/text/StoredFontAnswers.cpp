@@ -78,12 +78,13 @@ std::string variable(const char *name) {
   return value != nullptr ? value : "";
 }
 
-// What fontconfig reads from the environment, and the version of its
-// headers: answers made under other values are not answers here. The
-// library itself is known by its file, in the stamp: asking it its version
-// would load it in runs that never use it.
+// What fontconfig reads from the environment, and its version: answers
+// made under other values are not answers here. The version is the one of
+// the headers the program was built with, which a store made by a library of
+// that version names alike; the library itself is known by its file, in the
+// stamp, since asking it its version would load it in runs that never use it.
 std::string environmentSignature() {
-  std::string signature = "fontconfig headers " + std::to_string(FC_VERSION);
+  std::string signature = "fontconfig " + std::to_string(FC_VERSION);
   for (const char *name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG",
                            "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "LANG",
                            "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"}) {
