@@ -293,24 +293,26 @@ std::string PreferencesFilePath(std::string_view domain) {
 namespace {
 
 // PreferencesFilePath, found once per domain for the values read together.
-std::string storeFileOf(std::string_view domain) {
-  if (readingTogether == 0) return PreferencesFilePath(domain);
+// The store file of the domain: the one found earlier inside a
+// PreferencesReadTogether, else made in `made`. Valid until the thread's
+// next call.
+const std::string &storeFileOf(std::string_view domain, std::string *made) {
+  if (readingTogether == 0) return *made = PreferencesFilePath(domain);
   for (const auto &[known, path] : pathsTogether) {
     if (known == domain) return path;
   }
-  std::string path = PreferencesFilePath(domain);
-  pathsTogether.emplace_back(domain, path);
-  return path;
+  return pathsTogether.emplace_back(domain, PreferencesFilePath(domain)).second;
 }
 
 }  // namespace
 
 std::optional<std::u16string> CopyPreferenceValue(std::string_view key, std::string_view domain) {
-  std::string path = storeFileOf(domain);
+  std::string made;
+  const std::string &path = storeFileOf(domain, &made);
   if (path.empty()) return std::nullopt;
   std::lock_guard lock(cacheMutex);
   const Json &document = currentDocument(path);
-  auto found = document.find(std::string(key));
+  auto found = document.find(key);
   if (found == document.end()) return std::nullopt;
   std::optional<std::string> text = decimalText(*found);
   if (!text) return std::nullopt;
@@ -386,7 +388,7 @@ std::optional<PreferenceValue> CopyPreferenceTypedValue(std::string_view key,
   if (path.empty()) return std::nullopt;
   std::lock_guard lock(cacheMutex);
   const Json &document = currentDocument(path);
-  auto found = document.find(std::string(key));
+  auto found = document.find(key);
   if (found == document.end()) return std::nullopt;
   return typedValue(*found);
 }
@@ -428,7 +430,9 @@ bool ImportPreferenceDomain(std::string_view formerDomain, std::string_view doma
   if (formerPath.empty() || path.empty()) return false;
   if (formerPath == path) return true;
   const std::string markerPath = formerPath + ".copied-to-" + std::string(domain);
-  if (stampOf(markerPath).exists || !stampOf(formerPath).exists) return true;
+  // Most users never had the former file: asked first, it settles the
+  // question with one look.
+  if (!stampOf(formerPath).exists || stampOf(markerPath).exists) return true;
 
   bool formerReadable = true;
   bool importing = false;

@@ -6,6 +6,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "platform/text/FontconfigLibrary.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -77,9 +79,12 @@ std::string variable(const char *name) {
 }
 
 // What fontconfig reads from the environment, and its version: answers
-// made under other values are not answers here.
+// made under other values are not answers here. The version is the one of
+// the headers the program was built with, which a store made by a library of
+// that version names alike; the library itself is known by its file, in the
+// stamp, since asking it its version would load it in runs that never use it.
 std::string environmentSignature() {
-  std::string signature = "fontconfig " + std::to_string(FcGetVersion());
+  std::string signature = "fontconfig " + std::to_string(FC_VERSION);
   for (const char *name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG",
                            "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "LANG",
                            "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"}) {
@@ -128,9 +133,10 @@ void appendList(FcStrList *list, std::vector<std::string> *paths) {
 }
 
 // The stamp of the configuration fontconfig has loaded (loading it when it
-// has not).
+// has not), and of the library file that loaded it.
 std::vector<StampEntry> stampOfLoadedConfiguration() {
   std::vector<std::string> paths = optionalPaths();
+  if (std::optional<std::string> library = FontconfigLibraryFile()) paths.push_back(*library);
   appendList(FcConfigGetConfigFiles(nullptr), &paths);
   appendList(FcConfigGetConfigDirs(nullptr), &paths);
   appendList(FcConfigGetFontDirs(nullptr), &paths);

@@ -8,10 +8,10 @@
 //
 // The file holds, beside the answers, a stamp of what they were made from:
 // the environment fontconfig reads (its own variables, the home and XDG
-// folders, the locale), its version, and the identity (inode, size and
-// modification time) of every configuration file and folder it loaded,
-// of the user's configuration files it would load were they there, and of
-// every font folder it scans. The answers count only while each of them is
+// folders, the locale), and the identity (inode, size and modification
+// time) of the fontconfig library file, of every configuration file and
+// folder it loaded, of the user's configuration files it would load were
+// they there, and of every font folder it scans. The answers count only while each of them is
 // as the stamp says, which is how fontconfig itself tells whether its font
 // caches still hold; a process that runs long looks again at most every
 // 30 seconds, fontconfig's own rescan interval.

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "platform/text/FontNameTable.h"
+#include "platform/text/FontconfigLibrary.h"
 #include "platform/text/InstalledFonts.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/TestFonts.h"
@@ -189,6 +190,26 @@ TEST_F(StoredFontAnswersTest, AnswersHoldOnlyWhileTheirStampHolds) {
   }
   ASSERT_EQ(reopened().find("question"), "answer");
   writeFile(home.path() / ".fonts.conf", "<fontconfig/>\n");
+  EXPECT_FALSE(reopened().find("question"));
+}
+
+// The answers are those of the fontconfig library they were made with: the
+// stamp holds its file, and one of another identity (another version
+// installed) takes the answers away.
+TEST_F(StoredFontAnswersTest, AnswersHoldOnlyForTheLibraryThatMadeThem) {
+  const std::optional<std::string> library = FontconfigLibraryFile();
+  ASSERT_TRUE(library);
+  reopened().record("question", "answer");
+  ASSERT_TRUE(StoredFontAnswers::shared().save());
+  ASSERT_EQ(reopened().find("question"), "answer");
+  std::string bytes = readFile(file_);
+  const size_t named = bytes.find(*library);
+  ASSERT_NE(named, std::string::npos);
+  // After the name: whether it exists, its device, then its inode.
+  const size_t inode = named + library->size() + 1 + sizeof(uint64_t);
+  ASSERT_LT(inode, bytes.size());
+  bytes[inode] = static_cast<char>(bytes[inode] ^ 1);
+  writeFile(file_, bytes);
   EXPECT_FALSE(reopened().find("question"));
 }
 

@@ -1,6 +1,7 @@
 #include "engine/fonts_colours/fonts/VKFontLocations.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -65,12 +66,27 @@ int scanLocationOnce(VKDocumentDataRec *rec, uint32_t location, int depth, int s
                            scanKind);
 }
 
-// The folder holding the item (the path without its last component).
+// The folder holding the item (the path without its last component). The
+// thread's last few answers are kept: resolving a font family asks about
+// each font file and the document's own path several times over.
 std::string folderOf(const char *path) {
+  struct Answer {
+    std::string path;
+    std::string folder;
+  };
+  thread_local std::array<Answer, 4> answers;
+  thread_local size_t nextAnswer = 0;
+  for (const Answer &answer : answers) {
+    if (!answer.path.empty() && answer.path == path) return answer.folder;
+  }
   VKRef<VKFilePath> item = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
   VKRef<VKFilePath> folder = VKRef<VKFilePath>::adopt(item->parentPath(true));
   const char *text = folder ? folder->UTF8String() : nullptr;
-  return text != nullptr ? text : std::string();
+  Answer &kept = answers[nextAnswer];
+  nextAnswer = (nextAnswer + 1) % answers.size();
+  kept.path = path;
+  kept.folder = text != nullptr ? text : std::string();
+  return kept.folder;
 }
 
 // True when the folder is the document's folder or lies anywhere below it,

@@ -203,6 +203,22 @@ TEST_F(DocumentTest, PathsAreClassifiedByWholeComponents) {
   EXPECT_EQ(VKFontLocationOfPath(rec(), ""), 0u);
 }
 
+// The same font file asked about again, for the document where it lies and
+// then for one elsewhere, is classified for each document in turn.
+TEST_F(DocumentTest, PathsAreClassifiedForTheDocumentAskedAbout) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeFontFile);
+  const fs::path font = folder.path() / "Job" / "Fonts" / "Sans.ttf";
+  placeFontFile(ardix::testing::kTrueTypeFontFile, font);
+  for (int round = 0; round < 2; ++round) {
+    setSource(folder.path() / "Job" / "layout.indd", kInDesign);
+    EXPECT_EQ(VKFontLocationOfPath(rec(), font.c_str()), 1u) << round;
+    setSource(folder.path() / "Elsewhere" / "layout.indd", kInDesign);
+    EXPECT_EQ(VKFontLocationOfPath(rec(), font.c_str()),
+              static_cast<uint32_t>(kVKFontLocationOther))
+        << round;
+  }
+}
+
 TEST_F(DocumentTest, FolderFilesForURLNeedASearchListAndAListedFolder) {
   ardix::platform::FontFolderPaths configured = ardix::platform::ConfiguredFontFolders();
   if (!configured.system) GTEST_SKIP() << "no system font folder configured";

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/foundation/strings/VKCString.h"
@@ -12,7 +13,7 @@ namespace {
 
 // The style words of each class, each list ended by an empty word; compared
 // byte for byte.
-constexpr const char *kRegularWords[] = {
+constexpr std::string_view kRegularWords[] = {
     "Plain",
     "Roman",
     "Regular",
@@ -121,7 +122,7 @@ constexpr const char *kRegularWords[] = {
     "",
 };
 
-constexpr const char *kBoldWords[] = {
+constexpr std::string_view kBoldWords[] = {
     "Bold",
     "Bol",
     "Bd",
@@ -176,7 +177,7 @@ constexpr const char *kBoldWords[] = {
     "",
 };
 
-constexpr const char *kItalicWords[] = {
+constexpr std::string_view kItalicWords[] = {
     "Italic",
     "Ita",
     "Ital",
@@ -202,7 +203,7 @@ constexpr const char *kItalicWords[] = {
     "",
 };
 
-constexpr const char *kBoldItalicWords[] = {
+constexpr std::string_view kBoldItalicWords[] = {
     "BoldItalic",
     "Bold Italic",
     "BolIta",
@@ -256,14 +257,16 @@ constexpr const char *kBoldItalicWords[] = {
     "",
 };
 
-const char *const *const kStyleWordTables[] = {kRegularWords, kBoldWords, kItalicWords,
-                                               kBoldItalicWords};
+// Each table ends with an empty word. The words are held with their
+// lengths, so that a word is compared only with words of its length.
+const std::string_view *const kStyleWordTables[] = {kRegularWords, kBoldWords, kItalicWords,
+                                                    kBoldItalicWords};
 constexpr int kStyleClassCount = 4;
 // Font names are copied at most this long before they are classified.
 constexpr size_t kMaximumNameLength = 1024;
 
-bool tableHoldsWord(int styleClass, const std::string &word) {
-  for (const char *const *entry = kStyleWordTables[styleClass]; (*entry)[0] != '\0'; ++entry) {
+bool tableHoldsWord(int styleClass, std::string_view word) {
+  for (const std::string_view *entry = kStyleWordTables[styleClass]; !entry->empty(); ++entry) {
     if (word == *entry) return true;
   }
   return false;

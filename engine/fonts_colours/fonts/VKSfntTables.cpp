@@ -59,7 +59,17 @@ VKString *nameText(const FontBytes &bytes, int64_t offset, uint16_t length, uint
       units.push_back(static_cast<char16_t>(bytes.uint16(offset + 2 * index)));
     }
   }
-  return new VKString(units.data(), static_cast<int64_t>(units.size()));
+  // Names are nearly always ASCII: such a name is made from its bytes,
+  // which gives the same text without the conversion from UTF-16.
+  std::string ascii;
+  ascii.reserve(units.size());
+  for (char16_t unit : units) {
+    if (unit == 0 || unit > 0x7F) {
+      return new VKString(units.data(), static_cast<int64_t>(units.size()));
+    }
+    ascii.push_back(static_cast<char>(unit));
+  }
+  return new VKString(ascii.data(), static_cast<int64_t>(ascii.size()));
 }
 
 void parseNameTable(VKSfntInfo *target, const FontBytes &bytes, int64_t table, int64_t length) {

@@ -84,6 +84,19 @@ TEST_F(SfntInfo, NamesComeFromTheFirstLanguageZeroRecordOfEachId) {
   EXPECT_EQ(info.stateBits, kVKFontStateRestrictedEmbedding);
 }
 
+// Names beyond ASCII come out as UTF-8, from Windows (UTF-16) and Mac
+// records alike, beside ASCII ones.
+TEST_F(SfntInfo, NamesBeyondASCIIAreUTF8) {
+  parse(sfnt(0x00010000, {{"name", nameTable({{3, 1, 0, 1, "Caf\xE9 Sans"},
+                                              {3, 1, 0, 2, "Bold"},
+                                              {1, 0, 0, 4, "Mac \xE9t\xE9"},
+                                              {3, 1, 0, 6, "Cafe-Bold"}})}}));
+  EXPECT_EQ(slot(info, kVKFontNameFamily), "Caf\xC3\xA9 Sans");
+  EXPECT_EQ(slot(info, kVKFontNameStyle), "Bold");
+  EXPECT_EQ(slot(info, kVKFontNameFull), "Mac \xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(slot(info, kVKFontNamePostScript), "Cafe-Bold");
+}
+
 TEST_F(SfntInfo, DamagedDataIsReadOnlyWithinItsBounds) {
   Bytes font = sfnt(0x00010000, {{"name", nameTable({{3, 1, 0, 6, "Whole-Name"}})}});
   for (size_t length = 0; length < font.size(); ++length) {

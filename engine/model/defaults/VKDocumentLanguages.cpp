@@ -1,7 +1,10 @@
 #include "engine/model/defaults/VKDocumentLanguages.h"
 
+#include <algorithm>
+#include <array>
 #include <bitset>
 #include <new>
+#include <string_view>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/strings/VKString.h"
@@ -39,8 +42,40 @@ VKRef<VKString> newString(const char *text) {
   return VKRef<VKString>::adopt(new (std::nothrow) VKString(text));
 }
 
-// VKAddDocumentLanguage for a language the list is known not to hold.
-void addLanguage(VKDocumentDataRec *rec, int32_t number) {
+// The table's texts as strings, a text met again shared with its string
+// rather than made anew: a row repeats its own name in several fields, and
+// the rows repeat the same few vendor names and empty texts. The lists'
+// strings are only ever replaced, never changed in place. The texts met
+// most recently are kept, the one used last first.
+class TableTexts {
+ public:
+  VKRef<VKString> string(const char *text) {
+    const std::string_view wanted(text);
+    for (size_t index = 0; index < count_; ++index) {
+      if (kept_[index].text != wanted) continue;
+      std::rotate(kept_.begin(), kept_.begin() + index, kept_.begin() + index + 1);
+      return kept_[0].string;
+    }
+    VKRef<VKString> made = newString(text);
+    if (!made) return made;
+    if (count_ < kept_.size()) ++count_;
+    std::rotate(kept_.begin(), kept_.begin() + count_ - 1, kept_.begin() + count_);
+    kept_[0] = {wanted, made};
+    return made;
+  }
+
+ private:
+  struct Kept {
+    std::string_view text;
+    VKRef<VKString> string;
+  };
+  std::array<Kept, 8> kept_;
+  size_t count_ = 0;
+};
+
+// VKAddDocumentLanguage for a language the list is known not to hold; the
+// strings come from texts when given, else each is made anew.
+void addLanguage(VKDocumentDataRec *rec, int32_t number, TableTexts *texts = nullptr) {
   if (!makeList(&rec->languages) || !makeList(&rec->linguistics)) return;
 
   for (int index = 0; index < kVKLanguageCount; ++index) {
@@ -51,18 +86,21 @@ void addLanguage(VKDocumentDataRec *rec, int32_t number) {
     auto language = VKRef<VKLanguage>::adopt(new (std::nothrow) VKLanguage());
     auto linguistic = VKRef<VKLinguistic>::adopt(new (std::nothrow) VKLinguistic());
     if (!language || !linguistic) return;
+    const auto string = [texts](const char *text) {
+      return texts != nullptr ? texts->string(text) : newString(text);
+    };
     language->record.number = number;
-    language->record.Name = newString(neutral ? kNeutralName : row.selfName);
+    language->record.Name = string(neutral ? kNeutralName : row.selfName);
 
     VKLinguisticRec &settings = linguistic->record;
     settings.number = number;
-    settings.Name = newString(neutral ? kNeutralName : row.name);
-    settings.PrimaryLanguageName = newString(row.primaryName);
-    settings.SublanguageName = newString(row.subName);
+    settings.Name = string(neutral ? kNeutralName : row.name);
+    settings.PrimaryLanguageName = string(row.primaryName);
+    settings.SublanguageName = string(row.subName);
     settings.Id = static_cast<int16_t>(row.id);
-    settings.SpellingVendor = newString(row.spellingVendor);
+    settings.SpellingVendor = string(row.spellingVendor);
     if (row.spellingVendor[0] != 0) settings.spellingVendorCode = kVendorCode;
-    settings.HyphenationVendor = newString(row.hyphenationVendor);
+    settings.HyphenationVendor = string(row.hyphenationVendor);
     if (row.hyphenationVendor[0] != 0) settings.hyphenationVendorCode = kVendorCode;
     if (!language->record.Name || !settings.Name || !settings.PrimaryLanguageName ||
         !settings.SublanguageName || !settings.SpellingVendor || !settings.HyphenationVendor) {
@@ -95,11 +133,12 @@ void VKInitDocumentLanguages(VKDocumentDataRec *rec, int32_t number) {
       if (VKLanguageTable[index].number == language->record.number) held.set(index);
     }
   }
+  TableTexts texts;
   for (int index = 0; index < kVKLanguageCount; ++index) {
     const int32_t rowNumber = VKLanguageTable[index].number;
     const bool wanted = number == 0 ? !addedOnlyByNumber(rowNumber) : number == rowNumber;
     if (!wanted || held.test(index)) continue;
-    addLanguage(rec, rowNumber);
+    addLanguage(rec, rowNumber, &texts);
     const auto *added = dynamic_cast<const VKLanguage *>(rec->languages->objectForKey(rowNumber));
     if (added == nullptr || added->record.number != rowNumber) continue;
     // Rows that share the number now count as held too.

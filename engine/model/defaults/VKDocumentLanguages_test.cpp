@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/model/defaults/DefaultsTestDocument.h"
+#include "engine/model/defaults/VKLanguageTable.h"
 #include "engine/model/styles/VKLanguageSettings.h"
 
 namespace {
@@ -24,6 +27,36 @@ TEST(VKInitDocumentLanguages, AddsAllButTheLanguagesAskedForByNumberOnly) {
   const auto *language = dynamic_cast<VKLanguage *>(austrian.rec->languages->objectForKey(117));
   ASSERT_NE(language, nullptr);
   EXPECT_TRUE(language->record.Name->isEqualToCString("German%3a Austrian"));
+}
+
+// Every text of every standard language is its own row's, whichever texts
+// the rows share.
+TEST(VKInitDocumentLanguages, GivesEachLanguageItsRowsTexts) {
+  DefaultsTestDocument document;
+  VKInitDocumentLanguages(document.rec, 0);
+  int checked = 0;
+  std::set<int32_t> seen = {VKLanguageTable[0].number};
+  for (int index = 1; index < kVKLanguageCount; ++index) {
+    const VKLanguageRow &row = VKLanguageTable[index];
+    // A later row of a number already listed is not the listed language.
+    if (!seen.insert(row.number).second) continue;
+    const auto *language =
+        dynamic_cast<const VKLanguage *>(document.rec->languages->objectForKey(row.number));
+    const auto *linguistic =
+        dynamic_cast<const VKLinguistic *>(document.rec->linguistics->objectForKey(row.number));
+    if (language == nullptr) continue;
+    ASSERT_NE(linguistic, nullptr) << row.selfName;
+    const VKLinguisticRec &settings = linguistic->record;
+    EXPECT_TRUE(language->record.Name->isEqualToCString(row.selfName)) << row.selfName;
+    EXPECT_TRUE(settings.Name->isEqualToCString(row.name)) << row.selfName;
+    EXPECT_TRUE(settings.PrimaryLanguageName->isEqualToCString(row.primaryName)) << row.selfName;
+    EXPECT_TRUE(settings.SublanguageName->isEqualToCString(row.subName)) << row.selfName;
+    EXPECT_TRUE(settings.SpellingVendor->isEqualToCString(row.spellingVendor)) << row.selfName;
+    EXPECT_TRUE(settings.HyphenationVendor->isEqualToCString(row.hyphenationVendor))
+        << row.selfName;
+    ++checked;
+  }
+  EXPECT_EQ(checked, document.rec->languages->count() - 1);
 }
 
 TEST(VKInitDocumentLanguages, KeepsTheLanguagesTheListAlreadyHolds) {
