@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -162,10 +163,16 @@ void run(std::vector<ConversionBatchJob> &jobs, int workers, uint64_t memory, st
   const int count = std::min<int>(workers, static_cast<int>(jobs.size()));
   threads.reserve(static_cast<size_t>(count - 1));
   for (int thread = 1; thread < count; ++thread) {
-    threads.emplace_back([&] {
-      std::unique_lock<std::mutex> own(lock);
-      if (const std::optional<size_t> index = startNext(own)) work(own, *index);
-    });
+    try {
+      threads.emplace_back([&] {
+        std::unique_lock<std::mutex> own(lock);
+        if (const std::optional<size_t> index = startNext(own)) work(own, *index);
+      });
+    } catch (const std::system_error &) {
+      // No more threads to be had: the workers made so far, and the calling
+      // thread, convert the rest.
+      break;
+    }
   }
   guard.lock();
   if (first) work(guard, *first);
