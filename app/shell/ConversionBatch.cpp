@@ -9,8 +9,10 @@
 #include <fstream>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -114,21 +116,27 @@ void run(std::vector<ConversionBatchJob> &jobs, int workers, uint64_t memory, st
     const uint64_t budget = jobs[order[nextToStart]].memoryBudget;
     return budget <= memory && budgetInUse <= memory - budget;
   };
-  auto work = [&]() {
-    std::unique_lock<std::mutex> guard(lock);
+  // Takes the next job to start, waiting while the memory bound holds it
+  // back; none once every job has started. Called with the lock held.
+  auto startNext = [&](std::unique_lock<std::mutex> &guard) -> std::optional<size_t> {
+    changed.wait(guard, admitted);
+    if (nextToStart == order.size()) return std::nullopt;
+    const size_t index = order[nextToStart++];
+    ++running;
+    budgetInUse += jobs[index].memoryBudget;
+    return index;
+  };
+  // Runs the job taken, then the next ones, until none is left to start;
+  // after each, writes the lines of every finished job that comes next in
+  // the request's order. Called with the lock held.
+  auto work = [&](std::unique_lock<std::mutex> &guard, size_t index) {
     for (;;) {
-      changed.wait(guard, admitted);
-      if (nextToStart == order.size()) return;
-      const size_t index = order[nextToStart++];
-      const uint64_t budget = jobs[index].memoryBudget;
-      ++running;
-      budgetInUse += budget;
       guard.unlock();
       std::ostringstream buffer;
       if (started(index)) jobs[index].run(buffer);
       guard.lock();
       --running;
-      budgetInUse -= budget;
+      budgetInUse -= jobs[index].memoryBudget;
       lines[index] = buffer.str();
       finished[index] = true;
       while (nextToWrite < jobs.size() && finished[nextToWrite]) {
@@ -139,14 +147,36 @@ void run(std::vector<ConversionBatchJob> &jobs, int workers, uint64_t memory, st
       }
       out.flush();
       changed.notify_all();
+      const std::optional<size_t> next = startNext(guard);
+      if (!next) return;
+      index = *next;
     }
   };
+
+  // The largest job is taken before the other workers are made, and the
+  // calling thread runs it: it starts at once, not after the threads'
+  // creation, and on the thread a conversion of one file runs on.
+  std::unique_lock<std::mutex> guard(lock);
+  const std::optional<size_t> first = startNext(guard);
+  guard.unlock();
   std::vector<std::thread> threads;
   const int count = std::min<int>(workers, static_cast<int>(jobs.size()));
   threads.reserve(static_cast<size_t>(count - 1));
-  for (int thread = 1; thread < count; ++thread) threads.emplace_back(work);
-  // The calling thread is one of the workers.
-  work();
+  for (int thread = 1; thread < count; ++thread) {
+    try {
+      threads.emplace_back([&] {
+        std::unique_lock<std::mutex> own(lock);
+        if (const std::optional<size_t> index = startNext(own)) work(own, *index);
+      });
+    } catch (const std::system_error &) {
+      // No more threads to be had: the workers made so far, and the calling
+      // thread, convert the rest.
+      break;
+    }
+  }
+  guard.lock();
+  if (first) work(guard, *first);
+  guard.unlock();
   for (std::thread &thread : threads) thread.join();
 }
 

@@ -4,13 +4,14 @@
 // the application runs each conversion on a concurrent queue: a worker
 // thread per two processor cores the process may use (each conversion has
 // threads of its own beside it), fewer when the memory available cannot
-// hold that many conversions at their peak. Each
-// conversion writes its lines into its own buffer, and the buffers reach
-// the output in the order of the request, each conversion's lines
-// together, as soon as it and every one before it have finished; the
-// largest files start first, so that the longest conversion does not start
-// last. A batch of one file, or a machine of one or two cores, converts on
-// the calling thread as before.
+// hold that many conversions at their peak. Each conversion writes its
+// lines into its own buffer, and the buffers reach the output in the order
+// of the request, each conversion's lines together, as soon as it and
+// every one before it have finished; the largest files start first, so
+// that the longest conversion does not start last, and the largest of all
+// on the calling thread, before the other workers are made. A batch of one
+// file, or a machine of one or two cores, converts on the calling thread
+// as before.
 //
 // Batches larger than one machine are for the existing tools (GNU parallel
 // over ssh, a cluster scheduler's array jobs), one conversion per process.
@@ -51,9 +52,10 @@ int workerCount(size_t jobs);
 uint64_t availableMemory();
 
 // Runs every job on up to `workers` threads (on the calling thread for
-// one), admitting a job while the budgets of the running ones and its own
-// fit in `memory` (0: no bound; one job always runs), and writes each job's
-// lines to out in the jobs' order. `started` is asked before each job
+// one), the largest first (on the calling thread) and equal sizes in the
+// jobs' order, admitting a job while the budgets of the running ones and
+// its own fit in `memory` (0: no bound; one job always runs), and writes
+// each job's lines to out in the jobs' order. `started` is asked before each job
 // starts; false skips it (its run is not called). Returns when every job
 // ran or was skipped.
 void run(std::vector<ConversionBatchJob> &jobs, int workers, uint64_t memory, std::ostream &out,

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -67,6 +68,51 @@ TEST(ConversionBatch, LinesComeInTheRequestsOrderWhateverOrderTheJobsEnd) {
     EXPECT_EQ(out.str(), Jobs::expected(8));
     EXPECT_EQ(batch.most.load() > 1, workers > 1);
     EXPECT_LE(batch.most.load(), workers);
+  }
+}
+
+// Files started out of the request's order (the largest first, equal sizes
+// in the request's order) still print in the request's order. A memory
+// bound of one job at a time makes the start order certain; the jobs that
+// start first are the ones that end last in the request.
+TEST(ConversionBatch, LinesKeepTheRequestsOrderWhenJobsStartLargestFirst) {
+  const std::vector<uint64_t> sizes = {3, 9, 1, 9, 0, 7, 3};
+  const std::vector<size_t> expectedStarts = {1, 3, 5, 0, 6, 2, 4};
+  for (uint64_t memory : {uint64_t{100}, uint64_t{0}}) {
+    SCOPED_TRACE(memory);
+    std::vector<ConversionBatchJob> jobs;
+    std::mutex lock;
+    std::vector<size_t> starts;
+    std::vector<std::thread::id> threadOf(sizes.size());
+    for (size_t index = 0; index < sizes.size(); ++index) {
+      ConversionBatchJob job;
+      job.size = sizes[index];
+      job.memoryBudget = 100;
+      job.run = [&, index](std::ostream &out) {
+        {
+          std::lock_guard<std::mutex> guard(lock);
+          starts.push_back(index);
+          threadOf[index] = std::this_thread::get_id();
+        }
+        out << "file " << index << " begins\n";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * sizes[index]));
+        out << "file " << index << " ends\n";
+      };
+      jobs.push_back(std::move(job));
+    }
+    std::ostringstream out;
+    ConversionBatch::run(jobs, 3, memory, out, [](size_t) { return true; });
+    std::string expected;
+    for (size_t index = 0; index < sizes.size(); ++index) {
+      expected +=
+          "file " + std::to_string(index) + " begins\nfile " + std::to_string(index) + " ends\n";
+    }
+    EXPECT_EQ(out.str(), expected);
+    // The largest runs on the calling thread; with one job at a time, the
+    // starts follow the sizes exactly.
+    ASSERT_EQ(starts.size(), sizes.size());
+    EXPECT_EQ(threadOf[1], std::this_thread::get_id());
+    if (memory != 0) EXPECT_EQ(starts, expectedStarts);
   }
 }
 
