@@ -49,7 +49,7 @@ constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 // The eight decimal digits of value (below 10^8), leading zeros included.
-void printEightDigits(uint32_t value, char *text) {
+[[gnu::always_inline]] inline void printEightDigits(uint32_t value, char *text) {
   const uint32_t high = value / 10000;
   const uint32_t low = value % 10000;
   std::memcpy(text, kDigitPairs + 2 * (high / 100), 2);
