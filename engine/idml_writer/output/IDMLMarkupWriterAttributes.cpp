@@ -14,6 +14,22 @@
 #include "engine/model/enumerations/VKEnumTableNames.h"
 #include "engine/model/enumerations/VKEnumTables.h"
 
+namespace {
+
+bool isSelf(const char *name) { return name[0] == 'S' && std::strcmp(name, "Self") == 0; }
+
+// An attribute whose value is markup of the writers' own (an enumeration
+// name, "true" or "false", digits): nothing of it to clean. A bare value
+// and a Self take writeAttribute's way.
+int32_t writeMarkupAttribute(IDMLMarkupWriter *writer, const char *name, const char *value) {
+  if (name == nullptr || isSelf(name)) return writer->writeAttribute(name, value);
+  writer->output.writeAttributeMarkup(
+      name, value != nullptr ? std::string_view(value) : std::string_view());
+  return 0;
+}
+
+}  // namespace
+
 int32_t IDMLMarkupWriter::beginAttribute(const char *name) {
   if (name == nullptr) return 0;
   writeChar(' ');
@@ -30,8 +46,8 @@ int32_t IDMLMarkupWriter::writeAttribute(const char *name, const char *value) {
   // A package whose elements share a Self is refused by its readers: a Self
   // met again (a source can give two items one id) is written as the first
   // free "value_2", "value_3", ..., which the loop's insert also claims.
-  if (name[0] == 'S' && std::strcmp(name, "Self") == 0 && value != nullptr &&
-      !context.inXMLStructureElement && !context.writtenSelves.insert(value)) {
+  if (isSelf(name) && value != nullptr && !context.inXMLStructureElement &&
+      !context.writtenSelves.insert(value)) {
     if (context.duplicateSelf.empty()) context.duplicateSelf = value;
     std::string unique;
     for (int64_t copy = 2;; ++copy) {
@@ -51,7 +67,7 @@ int32_t IDMLMarkupWriter::writeAttribute(const char *name, const std::string &va
 
 int32_t IDMLMarkupWriter::writeAttribute(const char *name, std::string_view value) {
   // A bare value and a Self (which may be made unique) take the general way.
-  if (name == nullptr || (name[0] == 'S' && std::strcmp(name, "Self") == 0)) {
+  if (name == nullptr || isSelf(name)) {
     return writeAttribute(name, std::string(value));
   }
   output.writeAttributeText(name, value);
@@ -83,13 +99,13 @@ int32_t IDMLMarkupWriter::writeEscapedAttribute(const char *name, VKString *valu
 }
 
 int32_t IDMLMarkupWriter::writeBoolAttribute(const char *name, int value) {
-  return writeAttribute(name, value != 0 ? "true" : "false");
+  return writeMarkupAttribute(this, name, value != 0 ? "true" : "false");
 }
 
 int32_t IDMLMarkupWriter::writeIntAttribute(const char *name, int32_t value) {
   char text[kVKNumberTextBufferSize];
   VKFormatInt(value, text);
-  return writeAttribute(name, text);
+  return writeMarkupAttribute(this, name, text);
 }
 
 int32_t IDMLMarkupWriter::writeIntegerAttribute(const char *name, int32_t value) {
@@ -141,7 +157,7 @@ int32_t IDMLMarkupWriter::writeObjectRefAttribute(const char *name, int32_t obje
 }
 
 int32_t IDMLMarkupWriter::writeEnumAttribute(const char *name, int32_t table, int32_t value) {
-  return writeAttribute(name, VKEnumValueName(table, value));
+  return writeMarkupAttribute(this, name, VKEnumValueName(table, value));
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string_view>
 
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/strings/VKString.h"
@@ -15,36 +16,41 @@ constexpr const char *kLowestDOMVersion = "8.1";
 
 int32_t IDMLMarkupWriter::indent(int32_t level) {
   depth = level;
-  // Up to 16 tabs in one write; the first failure is kept.
-  static constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-  constexpr int32_t kTabCount = sizeof kTabs - 1;
-  int32_t status = 0;
-  for (int32_t left = level; left > 0; left -= kTabCount) {
-    const int32_t written =
-        output.writeText(kTabs, static_cast<size_t>(left < kTabCount ? left : kTabCount));
-    if (status == 0) status = written;
-  }
-  return status;
+  return output.writeTabs(level);
 }
 
+namespace {
+
+// XML structure elements keep their Self values in a name space of their
+// own.
+bool isXMLStructureElement(const char *name) {
+  if (name == nullptr || name[0] != 'X' || name[1] != 'M' || name[2] != 'L') return false;
+  const char *rest = name + 3;
+  return std::strcmp(rest, "Element") == 0 || std::strcmp(rest, "Attribute") == 0 ||
+         std::strcmp(rest, "Comment") == 0 || std::strcmp(rest, "Instruction") == 0;
+}
+
+std::string_view nameText(const char *name) {
+  return name != nullptr ? std::string_view(name) : std::string_view();
+}
+
+}  // namespace
+
 int32_t IDMLMarkupWriter::beginElement(const char *name) {
-  // XML structure elements keep their Self values in a name space of their
-  // own.
-  context.inXMLStructureElement =
-      name != nullptr &&
-      (std::strcmp(name, "XMLElement") == 0 || std::strcmp(name, "XMLAttribute") == 0 ||
-       std::strcmp(name, "XMLComment") == 0 || std::strcmp(name, "XMLInstruction") == 0);
-  writeChar('<');
-  writeString(name);
+  context.inXMLStructureElement = isXMLStructureElement(name);
+  output.writeNamed("<", nameText(name), {});
   return 0;
 }
 
 int32_t IDMLMarkupWriter::closeTag(bool selfClosing) {
-  if (selfClosing) {
-    writeSpaceBeforeSelfClose();
-    writeChar('/');
+  if (!selfClosing) {
+    output.writeMarkup(">\n");
+  } else if (targetVersion >= kIDMLVersionLowest) {
+    // writeSpaceBeforeSelfClose's space.
+    output.writeMarkup(" />\n");
+  } else {
+    output.writeMarkup("/>\n");
   }
-  writeString(">\n");
   return 0;
 }
 
@@ -54,19 +60,17 @@ int32_t IDMLMarkupWriter::writeSpaceBeforeSelfClose() {
 }
 
 int32_t IDMLMarkupWriter::endElement(const char *name) {
-  writeString("</");
-  writeString(name);
-  writeString(">\n");
+  output.writeNamed("</", nameText(name), ">\n");
   return 0;
 }
 
 int32_t IDMLMarkupWriter::beginProperties() {
-  writeString("<Properties>\n");
+  output.writeMarkup("<Properties>\n");
   return 0;
 }
 
 int32_t IDMLMarkupWriter::endProperties() {
-  writeString("</Properties>\n");
+  output.writeMarkup("</Properties>\n");
   return 0;
 }
 

@@ -23,11 +23,14 @@ uint8_t cleanByte(uint8_t byte) {
 
 #if defined(__SSE2__)
 // The sixteen bytes with every control byte but tab, line feed and carriage
-// return made a space.
-[[gnu::always_inline]] inline __m128i cleanVector(__m128i bytes) {
+// return made a space. Only the lanes of lanes (a bit per byte) hold bytes
+// of the text; when none of those is below 32, as in nearly every text,
+// the bytes are given as they are.
+[[gnu::always_inline]] inline __m128i cleanVector(__m128i bytes, int lanes = 0xFFFF) {
   // Below 32: none of the top three bits set.
   const __m128i below32 = _mm_cmpeq_epi8(
       _mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xE0))), _mm_setzero_si128());
+  if ((_mm_movemask_epi8(below32) & lanes) == 0) return bytes;
   const __m128i kept = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')),
                                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
@@ -60,7 +63,7 @@ uint8_t cleanByte(uint8_t byte) {
   if (count >= 8) {
     for (const size_t at : {size_t{0}, count - 8}) {
       const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(source + at));
-      _mm_storel_epi64(reinterpret_cast<__m128i *>(target + at), cleanVector(bytes));
+      _mm_storel_epi64(reinterpret_cast<__m128i *>(target + at), cleanVector(bytes, 0xFF));
     }
     return;
   }
@@ -68,7 +71,7 @@ uint8_t cleanByte(uint8_t byte) {
     for (const size_t at : {size_t{0}, count - 4}) {
       int32_t word = 0;
       std::memcpy(&word, source + at, sizeof word);
-      word = _mm_cvtsi128_si32(cleanVector(_mm_cvtsi32_si128(word)));
+      word = _mm_cvtsi128_si32(cleanVector(_mm_cvtsi32_si128(word), 0xF));
       std::memcpy(target + at, &word, sizeof word);
     }
     return;
@@ -211,6 +214,15 @@ int32_t IDMLOutput::writeText(const char *text, size_t count) {
 }
 
 int32_t IDMLOutput::writeAttributeText(std::string_view name, std::string_view value) {
+  return writeAttributeWith(name, value, true);
+}
+
+int32_t IDMLOutput::writeAttributeMarkup(std::string_view name, std::string_view value) {
+  return writeAttributeWith(name, value, false);
+}
+
+int32_t IDMLOutput::writeAttributeWith(std::string_view name, std::string_view value,
+                                       bool cleanValue) {
   if (!entryStream) return kIDMLStatusCannotCreate;
   const size_t count = name.size() + value.size() + 4;
   if (buffer == nullptr) takeBuffer();
@@ -222,7 +234,11 @@ int32_t IDMLOutput::writeAttributeText(std::string_view name, std::string_view v
     target += name.size();
     *target++ = '=';
     *target++ = '"';
-    copyCleaned(target, reinterpret_cast<const uint8_t *>(value.data()), value.size());
+    if (cleanValue) {
+      copyCleaned(target, reinterpret_cast<const uint8_t *>(value.data()), value.size());
+    } else if (!value.empty()) {
+      std::memcpy(target, value.data(), value.size());
+    }
     target += value.size();
     *target = '"';
     bufferFill += static_cast<int32_t>(count);
@@ -231,9 +247,56 @@ int32_t IDMLOutput::writeAttributeText(std::string_view name, std::string_view v
   }
   writeChar(' ');
   writeText(name.data(), name.size());
-  writeText("=\"", 2);
-  writeText(value.data(), value.size());
+  writeMarkup("=\"");
+  if (cleanValue) {
+    writeText(value.data(), value.size());
+  } else {
+    writeMarkup(value);
+  }
   return writeChar('"');
+}
+
+int32_t IDMLOutput::writeMarkupInPieces(std::string_view text) {
+  if (text.empty()) return 0;
+  if (!entryStream) return kIDMLStatusCannotCreate;
+  return writeClean(reinterpret_cast<const uint8_t *>(text.data()), text.size());
+}
+
+int32_t IDMLOutput::writeNamed(std::string_view prefix, std::string_view name,
+                               std::string_view suffix) {
+  const size_t count = prefix.size() + name.size() + suffix.size();
+  if (fitsInBuffer(count)) {
+    uint8_t *const start = buffer + bufferFill;
+    uint8_t *target = start;
+    if (!prefix.empty()) std::memcpy(target, prefix.data(), prefix.size());
+    target += prefix.size();
+    copyCleaned(target, reinterpret_cast<const uint8_t *>(name.data()), name.size());
+    target += name.size();
+    if (!suffix.empty()) std::memcpy(target, suffix.data(), suffix.size());
+    bufferFill += static_cast<int32_t>(count);
+    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(start), count);
+    return 0;
+  }
+  if (count == 0) return 0;
+  if (!entryStream) return kIDMLStatusCannotCreate;
+  int32_t status = writeMarkup(prefix);
+  const int32_t named = writeText(name.data(), name.size());
+  if (status == 0) status = named;
+  const int32_t closed = writeMarkup(suffix);
+  return status != 0 ? status : closed;
+}
+
+int32_t IDMLOutput::writeTabsInPieces(int32_t count) {
+  if (!entryStream) return kIDMLStatusCannotCreate;
+  static constexpr char kTabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+  constexpr int32_t kTabCount = sizeof kTabs - 1;
+  int32_t status = 0;
+  for (int32_t left = count; left > 0; left -= kTabCount) {
+    const auto taken = static_cast<size_t>(left < kTabCount ? left : kTabCount);
+    const int32_t written = writeClean(reinterpret_cast<const uint8_t *>(kTabs), taken);
+    if (status == 0) status = written;
+  }
+  return status;
 }
 
 int32_t IDMLOutput::writeNumberListText(const char *name, const double *numbers, int32_t count) {
@@ -271,7 +334,7 @@ int32_t IDMLOutput::writeNumberListText(const char *name, const double *numbers,
   if (name != nullptr) {
     writeChar(' ');
     writeText(name, nameLength);
-    writeText("=\"", 2);
+    writeMarkup("=\"");
   }
   for (int32_t index = 0; index < count; ++index) {
     if (index > 0) writeChar(' ');

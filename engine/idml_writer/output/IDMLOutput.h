@@ -9,7 +9,10 @@
 // Nothing here escapes except writeEscaped: a value handed to the other
 // writes must already be XML text (VKEscapeIDMLString, VKEscapeIDMLName).
 // Control bytes other than tab, line feed and carriage return become spaces
-// on the way, so no other control byte ever reaches an entry.
+// on the way, so no other control byte ever reaches an entry. Only the
+// writers' own punctuation and indentation (writeMarkup, writeTabs, the
+// tag pieces of writeNamed) and the values of writeAttributeMarkup are
+// copied as they are: constants of the writers, which hold none.
 //
 // Write errors are sticky: the first failing stream write of an entry is kept
 // in writeStatus, and the entry's final flush reports it, so a part that lost
@@ -17,6 +20,7 @@
 // one flush at the end of the entry is where a failure is seen.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -61,9 +65,21 @@ class IDMLOutput {
   // that knows the length.
   int32_t writeText(const char *text, size_t count);
   // An attribute, a space, the name, "=" and the value in double quotes,
-  // with the bytes writeText would write; straight into the buffer when
-  // they fit.
+  // with the bytes writeText would write for the value; straight into the
+  // buffer when they fit.
   int32_t writeAttributeText(std::string_view name, std::string_view value);
+  // The same for a value that is a constant of the writers (an
+  // enumeration name, "true", digits), copied as it is.
+  int32_t writeAttributeMarkup(std::string_view name, std::string_view value);
+  // Punctuation of the writers' own, copied as it is; the status of
+  // writeText.
+  inline int32_t writeMarkup(std::string_view text);
+  // A tag's punctuation around an element name ("</", name, ">\n"): the
+  // name as writeText writes it, prefix and suffix as writeMarkup does, in
+  // one piece when they fit the buffer.
+  int32_t writeNamed(std::string_view prefix, std::string_view name, std::string_view suffix);
+  // count tabs (none for count 0 or less).
+  inline int32_t writeTabs(int32_t count);
   // The numbers as IDML text (VKFormatIDMLNumber) separated by single
   // spaces and a closing double quote, after a space, the name, "=" and a
   // double quote unless name is null; straight into the buffer when they
@@ -122,6 +138,16 @@ class IDMLOutput {
   int32_t writeCleaned(const uint8_t *bytes, size_t count);
   // writeCleaned for bytes that need no cleaning.
   int32_t writeClean(const uint8_t *bytes, size_t count);
+  // Whether count more bytes go straight into the buffer, which then keeps
+  // room for one more (a full buffer is handed over, in writeInPieces).
+  bool fitsInBuffer(size_t count) const {
+    return buffer != nullptr && count < static_cast<size_t>(bufferSize - bufferFill);
+  }
+  // writeAttributeText, or writeAttributeMarkup when cleanValue is false.
+  int32_t writeAttributeWith(std::string_view name, std::string_view value, bool cleanValue);
+  // writeMarkup's and writeTabs's ways when the bytes do not fit.
+  int32_t writeMarkupInPieces(std::string_view text);
+  int32_t writeTabsInPieces(int32_t count);
   // Copies the bytes into the buffer (cleaned or as they are), writing it
   // out each time it fills.
   int32_t writeInPieces(const uint8_t *bytes, size_t count, bool clean);
@@ -142,3 +168,28 @@ class IDMLOutput {
   int32_t writeStatus = 0;
   uint8_t ownBuffer[kIDMLOutputBufferSize] = {};
 };
+
+// The short writes of every element and attribute: inline, so that the
+// common case (the bytes fit the buffer) is a few stores.
+
+int32_t IDMLOutput::writeMarkup(std::string_view text) {
+  if (!fitsInBuffer(text.size())) return writeMarkupInPieces(text);
+  uint8_t *target = buffer + bufferFill;
+  // An empty view may hold no pointer at all.
+  if (!text.empty()) std::memcpy(target, text.data(), text.size());
+  bufferFill += static_cast<int32_t>(text.size());
+  if (recordingTarget != nullptr) recordingTarget->append(text);
+  return 0;
+}
+
+int32_t IDMLOutput::writeTabs(int32_t count) {
+  constexpr int32_t kTabRun = 16;
+  if (count <= 0) return 0;
+  // Sixteen tabs are stored at once whatever the count (the room past the
+  // bytes written is the buffer's own), and the fill moves by count.
+  if (count > kTabRun || !fitsInBuffer(kTabRun)) return writeTabsInPieces(count);
+  std::memset(buffer + bufferFill, '\t', kTabRun);
+  bufferFill += count;
+  if (recordingTarget != nullptr) recordingTarget->append(static_cast<size_t>(count), '\t');
+  return 0;
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,40 @@ TEST(IDMLOutput, AttributeTexts) {
   EXPECT_EQ(fixture.written(), expected);
 }
 
+// Tags, indentation and attributes of constant values, from every place
+// near the end of the buffer (their pieces then go in one copy or by the
+// way of short writes): the same bytes either way, the element name
+// cleaned as any text is, and a recording gets them all.
+TEST(IDMLOutput, TagPiecesAcrossTheBufferEnd) {
+  for (size_t before = kIDMLOutputBufferSize - 48; before <= kIDMLOutputBufferSize; ++before) {
+    SCOPED_TRACE(before);
+    OpenOutput fixture;
+    const std::string lead(before, 'x');
+    fixture.output.writeString(lead);
+    std::string recorded;
+    std::string expected;
+    {
+      IDMLOutput::Recording recording(fixture.output, recorded);
+      for (int32_t tabs : {0, 1, 5, 16, 17, 40, -3}) {
+        fixture.output.writeTabs(tabs);
+        expected += std::string(static_cast<size_t>(std::max(tabs, 0)), '\t');
+        fixture.output.writeNamed("<", "Na\x01me", {});
+        fixture.output.writeAttributeMarkup("Kind", "true");
+        fixture.output.writeMarkup(" />\n");
+        fixture.output.writeNamed("</", "Na\x01me", ">\n");
+        expected += "<Na me Kind=\"true\" />\n</Na me>\n";
+      }
+    }
+    EXPECT_EQ(recorded, expected);
+    EXPECT_EQ(fixture.written(), lead + expected);
+  }
+  IDMLOutput closed;
+  EXPECT_EQ(closed.writeMarkup(">"), kIDMLStatusCannotCreate);
+  EXPECT_EQ(closed.writeNamed("<", "A", {}), kIDMLStatusCannotCreate);
+  EXPECT_EQ(closed.writeTabs(3), kIDMLStatusCannotCreate);
+  EXPECT_EQ(closed.writeTabs(0), 0);
+}
+
 // A stream that lends room of roomSize bytes at the end of what it keeps,
 // as a ZIP entry kept in memory does; it notes any write while room is lent.
 class LendingOutputStream : public CapturingOutputStream {
@@ -291,6 +326,10 @@ std::string writeMixture(int64_t roomSize, int *commits) {
     output.writeText(name.data(), name.size());
     output.writeChar('\x02');
     output.writeAttributeText("Name\x03", std::string(static_cast<size_t>(round % 7) * 13, 'v'));
+    output.writeTabs(round % 19);
+    output.writeNamed("</", "End\x04", ">\n");
+    output.writeAttributeMarkup("Open", round % 3 != 0 ? "true" : "false");
+    output.writeMarkup(" />\n");
     const double numbers[] = {round * 0.1, -1, 1e-7 * round, 12345.678, 0.5};
     output.writeNumberListText(round % 2 != 0 ? "Point" : nullptr, numbers, round % 6);
     if (round % 37 == 5) {

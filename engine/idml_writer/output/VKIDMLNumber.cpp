@@ -1,6 +1,7 @@
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -40,6 +41,37 @@ constexpr uint64_t kIntegerPowersOfTen[] = {1ull,
                                             100000000000000000ull,
                                             1000000000000000000ull,
                                             10000000000000000000ull};
+
+// "00" to "99", two characters a number.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The eight decimal digits of value (below 10^8), leading zeros included.
+[[gnu::always_inline]] inline void printEightDigits(uint32_t value, char *text) {
+  const uint32_t high = value / 10000;
+  const uint32_t low = value % 10000;
+  std::memcpy(text, kDigitPairs + 2 * (high / 100), 2);
+  std::memcpy(text + 2, kDigitPairs + 2 * (high % 100), 2);
+  std::memcpy(text + 4, kDigitPairs + 2 * (low / 100), 2);
+  std::memcpy(text + 6, kDigitPairs + 2 * (low % 100), 2);
+}
+
+// The decimal digits of value (1 to 10^16 - 1) without leading zeros, the
+// last of them at the end of the sixteen characters at room; where they
+// start. Two halves of eight digits each in 32-bit arithmetic, rather
+// than a digit pair at a time in 64-bit divisions.
+const char *printDigits(uint64_t value, char *room, int32_t *count) {
+  printEightDigits(static_cast<uint32_t>(value / 100000000), room);
+  printEightDigits(static_cast<uint32_t>(value % 100000000), room + 8);
+  // floor(log10(2) * bit length) is the count or one less.
+  const int32_t bits = 64 - std::countl_zero(value);
+  int32_t digits = (bits * 1233) >> 12;
+  digits += value >= kIntegerPowersOfTen[digits] ? 1 : 0;
+  *count = digits;
+  return room + 16 - digits;
+}
 
 // The general form of a value whose text has no exponent (its decimal
 // exponent from -4 to precision - 1), for at most 16 digits, worked out
@@ -101,9 +133,11 @@ int32_t formatFixedExactly(int32_t precision, double value, char *text) {
       strippable -= step;
     }
   }
-  char printed[24];
-  const auto result = std::to_chars(printed, printed + sizeof printed, digits);
-  const auto used = static_cast<int32_t>(result.ptr - printed);
+  // digits lies within 1 ... 10^precision - 1 (stripping stops at the
+  // first non-zero digit), and precision is at most 16.
+  char room[16];
+  int32_t used = 0;
+  const char *printed = printDigits(digits, room, &used);
   char *cursor = text;
   if (value < 0) *cursor++ = '-';
   if (decimalExponent < 0) {

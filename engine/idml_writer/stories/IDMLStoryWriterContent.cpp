@@ -421,12 +421,24 @@ size_t IDMLStoryWriter::CharacterRangeKeyHash::operator()(const CharacterRangeKe
   return hash * 31 + std::hash<uint64_t>()(key.pointSizeBits);
 }
 
+namespace {
+
+// Drops the entries of a map. A map grown by a long story gives its buckets
+// back as well: clearing keeps them, and sweeping them all after every
+// short story that follows would cost more than growing again.
+template <typename Map>
+void dropEntries(Map &map) {
+  if (!map.empty()) map = Map();
+}
+
+}  // namespace
+
 void IDMLStoryWriter::keepRangeBytes(bool keep) {
   rangeBytesKept = keep;
   rangeBytesSize = 0;
-  characterRangeBytes.clear();
-  rangeAttributeBytes.clear();
-  rangeStyleNames.clear();
+  dropEntries(characterRangeBytes);
+  dropEntries(rangeAttributeBytes);
+  dropEntries(rangeStyleNames);
 }
 
 int32_t IDMLStoryWriter::writeRangeAttributes(const VKBinaryDict *attributes,
