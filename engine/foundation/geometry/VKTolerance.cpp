@@ -14,11 +14,6 @@ double roundHalfAwayFromZero(double value) { return std::trunc(value + (value < 
 
 }  // namespace
 
-bool VKDifferenceWithin(double a, double b, double tolerance) {
-  const double difference = a - b;
-  return -tolerance <= difference && difference <= tolerance;
-}
-
 bool VKNearlyEqual(double a, double b, double tolerance) {
   return VKDifferenceWithin(a, b, tolerance);
 }

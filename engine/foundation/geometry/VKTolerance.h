@@ -5,8 +5,13 @@
 // Tolerance tests, snapping and rounding of coordinates, angles and
 // percentages. A NaN argument makes every comparison false.
 
-// True when -tolerance <= a - b <= tolerance.
-bool VKDifferenceWithin(double a, double b, double tolerance);
+// True when -tolerance <= a - b <= tolerance. Inline: page reconstruction
+// compares positions, sizes and tints this way hundreds of thousands of
+// times a document.
+inline bool VKDifferenceWithin(double a, double b, double tolerance) {
+  const double difference = a - b;
+  return -tolerance <= difference && difference <= tolerance;
+}
 // The same test under the name the geometry code uses.
 bool VKNearlyEqual(double a, double b, double tolerance);
 

@@ -114,14 +114,7 @@ bool VKIsHyphenChar(char16_t code) {
   return code == 0x002D || (code >= 0x2010 && code <= 0x2015) || code == 0x2027 || code == 0x2053;
 }
 
-bool VKIsUnicodeSpace(char16_t code) {
-  // Below the table's second range only the space itself is one: most text
-  // is answered without the search.
-  if (code < 0x0085) return code == 0x0020;
-  return inRanges(kSpaces, code);
-}
-
-bool VKIsTabChar(char16_t code) { return code == 9 || code == kVKPDFTabMarker; }
+bool VKIsUnicodeSpaceFromTable(char16_t code) { return inRanges(kSpaces, code); }
 
 bool VKIsTerminalPunctuation(char16_t code) { return inRanges(kTerminalPunctuation, code); }
 

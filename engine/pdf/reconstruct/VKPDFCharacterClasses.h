@@ -29,9 +29,15 @@ bool VKIsLowerRomanLetter(char16_t code);
 // ')', '.', ']', '}', ':'.
 bool VKIsListLabelTerminator(char16_t code);
 bool VKIsHyphenChar(char16_t code);
-bool VKIsUnicodeSpace(char16_t code);
+// Inline, with the table search out of line: text reconstruction asks
+// both of nearly every character. Below U+0085 only the space itself is a
+// space.
+bool VKIsUnicodeSpaceFromTable(char16_t code);
+inline bool VKIsUnicodeSpace(char16_t code) {
+  return code < 0x0085 ? code == 0x0020 : VKIsUnicodeSpaceFromTable(code);
+}
 // 9 and the tab marker.
-bool VKIsTabChar(char16_t code);
+inline bool VKIsTabChar(char16_t code) { return code == 9 || code == kVKPDFTabMarker; }
 bool VKIsTerminalPunctuation(char16_t code);
 // Spaces, terminal punctuation, hyphens, 9 to 13, line and paragraph
 // separators and the tab marker.

@@ -165,44 +165,44 @@ int64_t cellOf(double value, double tolerance) {
 uint64_t VKPDFCharAttributesExactKey(const VKPDFContext *context,
                                      const VKPDFCharAttributes &record) {
   const uint32_t mask = criteria(context);
-  uint64_t key = VKHashMix(0, mask);
+  uint64_t key = VKHashStep(0, mask);
   if ((mask & kCriteriaLanguageOrWord) != 0)
-    key = VKHashMix(key, static_cast<uint32_t>(record.languageNumber));
+    key = VKHashStep(key, static_cast<uint32_t>(record.languageNumber));
   if ((mask & (kCriteriaFontName | kCriteriaSecondFontName)) != 0) {
     const VKPDFRunFontTable::NameKeys names =
         context->reconstruction->runFonts.nameKeys(record.font);
     if ((mask & kCriteriaFontName) != 0) {
-      key = VKHashMix(key, names.fontName);
+      key = VKHashStep(key, names.fontName);
       // Fonts of one name match only when drawn alike: both stand-ins, or
       // the same program.
       const VKPDFRunFont &font = fontOf(record);
-      key = VKHashMix(key, (font.flags & kVKPDFRunFontSubstitute) != 0 ? ~0ull : font.fontID);
+      key = VKHashStep(key, (font.flags & kVKPDFRunFontSubstitute) != 0 ? ~0ull : font.fontID);
     }
-    if ((mask & kCriteriaSecondFontName) != 0) key = VKHashMix(key, names.secondName);
+    if ((mask & kCriteriaSecondFontName) != 0) key = VKHashStep(key, names.secondName);
   }
-  if ((mask & kCriteriaFontSize) != 0) key = VKHashMix(key, keyOfReal(record.fontSize));
+  if ((mask & kCriteriaFontSize) != 0) key = VKHashStep(key, keyOfReal(record.fontSize));
   if ((mask & kCriteriaFillColor) != 0)
-    key = VKHashMix(key, static_cast<uint64_t>(record.paint.fillColorId));
+    key = VKHashStep(key, static_cast<uint64_t>(record.paint.fillColorId));
   if ((mask & kCriteriaStrokeColor) != 0)
-    key = VKHashMix(key, static_cast<uint64_t>(record.paint.strokeColorId));
+    key = VKHashStep(key, static_cast<uint64_t>(record.paint.strokeColorId));
   if ((mask & kCriteriaListKind) != 0)
-    key = VKHashMix(key, record.attributeFlags & kVKPDFAttrListKindMask);
-  if ((mask & kCriteriaRenderMode) != 0) key = VKHashMix(key, record.renderMode);
+    key = VKHashStep(key, record.attributeFlags & kVKPDFAttrListKindMask);
+  if ((mask & kCriteriaRenderMode) != 0) key = VKHashStep(key, record.renderMode);
   if ((mask & kCriteriaRunFlags) != 0) {
-    key = VKHashMix(key, record.attributeFlags & (kVKPDFAttrFlag24 | kVKPDFAttrFlag25));
+    key = VKHashStep(key, record.attributeFlags & (kVKPDFAttrFlag24 | kVKPDFAttrFlag25));
   }
   if ((mask & kCriteriaScriptPosition) != 0) {
-    key = VKHashMix(key, record.attributeFlags & (kVKPDFAttrSubscript | kVKPDFAttrSuperscript));
+    key = VKHashStep(key, record.attributeFlags & (kVKPDFAttrSubscript | kVKPDFAttrSuperscript));
   }
-  return key;
+  return VKHashFinish(key);
 }
 
 namespace {
 
-uint64_t mixBits(uint64_t key, double value) {
+uint64_t stepBits(uint64_t key, double value) {
   uint64_t bits = 0;
   memcpy(&bits, &value, sizeof bits);
-  return VKHashMix(key, bits);
+  return VKHashStep(key, bits);
 }
 
 bool sameBits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
@@ -211,21 +211,21 @@ bool sameBits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
 
 uint64_t VKPDFCharAttributesValueKey(const VKPDFContext *context,
                                      const VKPDFCharAttributes &record) {
-  uint64_t key = VKHashMix(0, static_cast<uint32_t>(record.languageNumber));
+  uint64_t key = VKHashStep(0, static_cast<uint32_t>(record.languageNumber));
   // The run-font table keeps the keys of its fonts' names.
   const VKPDFRunFontTable::NameKeys names = context->reconstruction->runFonts.nameKeys(record.font);
-  key = VKHashMix(key, names.fontName);
-  key = VKHashMix(key, names.secondName);
-  key = VKHashMix(key, static_cast<uint64_t>(record.paint.fillColorId));
-  key = VKHashMix(key, static_cast<uint64_t>(record.paint.strokeColorId));
-  key = VKHashMix(key, record.renderMode);
-  key = VKHashMix(key, record.attributeFlags);
+  key = VKHashStep(key, names.fontName);
+  key = VKHashStep(key, names.secondName);
+  key = VKHashStep(key, static_cast<uint64_t>(record.paint.fillColorId));
+  key = VKHashStep(key, static_cast<uint64_t>(record.paint.strokeColorId));
+  key = VKHashStep(key, record.renderMode);
+  key = VKHashStep(key, record.attributeFlags);
   for (double value :
        {record.fontSize, record.paint.fillTint, record.paint.strokeTint, record.baselineShift,
         record.tracking, record.horizontalScale, record.verticalScale}) {
-    key = mixBits(key, value);
+    key = stepBits(key, value);
   }
-  return key;
+  return VKHashFinish(key);
 }
 
 bool VKPDFCharAttributesSameValues(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b) {

@@ -65,8 +65,8 @@ void visitFields(const VKPDFCharAttributes &record, Visit visit) {
 
 uint64_t hashOf(const VKPDFCharAttributes &record) {
   uint64_t key = 0;
-  visitFields(record, [&](uint64_t field) { key = VKHashMix(key, field); });
-  return key;
+  visitFields(record, [&](uint64_t field) { key = VKHashStep(key, field); });
+  return VKHashFinish(key);
 }
 
 }  // namespace

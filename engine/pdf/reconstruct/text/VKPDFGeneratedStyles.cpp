@@ -141,11 +141,13 @@ VKRef<VKString> newString(const VKUniStr64 &text) {
 }
 
 // The fonts, or for the range form the font id without its style word.
+// The record's font name stays unset: no style or range attribute is
+// converted from it, and both records are let go once written, so making
+// the string for every run bought nothing.
 void setFont(const VKPDFCharAttributes &record, VKCharAttribs *character) {
   const VKPDFRunFont &font = VKPDFRunFontOrEmpty(record.font);
   if (font.fontID != 0) character->appliedFont = static_cast<int32_t>(font.fontID);
   if (font.secondName.count != 0) character->fontStyleName = newString(font.secondName);
-  if (font.thirdName.count != 0) character->fontName = newString(font.thirdName);
   character->pointSize = record.fontSize;
   character->horizontalScale = record.horizontalScale;
   character->verticalScale = record.verticalScale;

@@ -178,6 +178,39 @@ TEST(LineClosing, LeaderKindsOfFourCharacterGroups) {
   }
 }
 
+// Where in a line the search finds a leader: the group's window slides
+// over letters, leader characters and their mixes, at the line's start and
+// end and after the leading characters.
+TEST(LineClosing, LeaderSearchAlongALine) {
+  const struct {
+    const char *text;
+    int32_t leading;
+    uint64_t kind;
+  } cases[] = {
+      {"Title......12", 0, kVKPDFDotLeader},     // a group and two dots
+      {"Title.....12", 0, 0},                    // a group and one dot
+      {"T.a.b.c.d......9", 0, kVKPDFDotLeader},  // dots between letters, then a leader
+      {"T.a.b.c.d.e.f", 0, 0},                   // never four leader characters in a row
+      {"Ab......", 0, 0},                        // nothing follows the dots
+      {"......Ab", 0, 0},                        // the group starts the line
+      {"  ......Ab", 0, kVKPDFDotLeader},        // the line's leading spaces are passed over
+      {"A    B", 0, kVKPDFBlankLeader},
+      {"A   B", 0, 0},                   // three spaces make no group
+      {"A....\t9", 0, kVKPDFDotLeader},  // a tab after the group
+      {"A..a..b....", 0, 0},
+      {"xxA......9", 2, kVKPDFDotLeader},  // the leading characters are not text
+      {"A......9", 1, 0},                  // after them the group starts the text
+      {"A...", 0, 0},
+      {"", 0, 0},
+  };
+  for (const auto &sample : cases) {
+    TextBlockContext fixture;
+    VKPDFTextLine &line = fixture.setLine(sample.text, kAdvance);
+    line.leadingCharacters = sample.leading;
+    EXPECT_EQ(VKPDFFindLeaderPattern(&line), sample.kind) << sample.text;
+  }
+}
+
 TEST(LineClosing, TabStopsAreAddedOnceAndTrimmed) {
   TextBlockContext fixture;
   VKPDFTextLine &line = fixture.setLine("x", kAdvance);

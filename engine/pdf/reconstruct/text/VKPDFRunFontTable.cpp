@@ -58,11 +58,6 @@ bool VKPDFRunFontsEqual(const VKPDFRunFont &a, const VKPDFRunFont &b) {
          VKUniStr64Equal(a.thirdName, b.thirdName);
 }
 
-const VKPDFRunFont &VKPDFRunFontOrEmpty(const VKPDFRunFont *font) {
-  static const VKPDFRunFont kEmpty{};
-  return font != nullptr ? *font : kEmpty;
-}
-
 const VKPDFRunFont *VKPDFRunFontTable::intern(const VKPDFRunFont &font) {
   if (last_ != nullptr && VKPDFRunFontsEqual(*last_, font)) return last_;
   std::vector<const VKPDFRunFont *> &same = byKey_[keyOf(font)];

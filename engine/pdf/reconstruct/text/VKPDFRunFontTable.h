@@ -65,5 +65,9 @@ class VKPDFLanguageTagTable {
 // flags and names (each name's length and the units it holds).
 bool VKPDFRunFontsEqual(const VKPDFRunFont &a, const VKPDFRunFont &b);
 // The font a record points at; a record without one (null) reads as a font
-// whose fields are all 0.
-const VKPDFRunFont &VKPDFRunFontOrEmpty(const VKPDFRunFont *font);
+// whose fields are all 0. Inline: the record tests ask it for both records
+// of every comparison.
+inline const VKPDFRunFont &VKPDFRunFontOrEmpty(const VKPDFRunFont *font) {
+  static const VKPDFRunFont kEmpty{};
+  return font != nullptr ? *font : kEmpty;
+}

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "engine/foundation/geometry/VKTolerance.h"
@@ -282,10 +283,12 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
   int32_t insertedCount = 0;
   // Whether right-to-left letters go with the run: its own, or those of the
   // line it goes on.
+  // The line is read up to the run's end for every run, so the search stops
+  // at the first such letter.
   const VKPDFTextChar *lineCharacters = VKPDFLineChars(line_);
-  for (int32_t index = 0; lineCharacters != nullptr && index < line_->runStart + count &&
-                          index < VKPDFLineCharCount(line_);
-       ++index) {
+  const int32_t scanned =
+      lineCharacters != nullptr ? std::min(line_->runStart + count, VKPDFLineCharCount(line_)) : 0;
+  for (int32_t index = 0; index < scanned && !rightToLeftRun_; ++index) {
     if ((lineCharacters[index].flags & (kVKPDFCharArabic | kVKPDFCharHebrew)) != 0)
       rightToLeftRun_ = true;
   }

@@ -5,19 +5,9 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 
-int32_t VKPDFLineCharCount(const VKPDFTextLine *line) {
-  if (line == nullptr || line->characters == nullptr) return 0;
-  return static_cast<int32_t>(line->characters->count());
-}
-
 int32_t VKPDFLineTextCount(const VKPDFTextLine *line) {
   if (line == nullptr) return 0;
   return VKPDFLineCharCount(line) - line->leadingCharacters - line->freeTail;
-}
-
-VKPDFTextChar *VKPDFLineChars(const VKPDFTextLine *line) {
-  if (line == nullptr || line->characters == nullptr) return nullptr;
-  return reinterpret_cast<VKPDFTextChar *>(line->characters->bytes());
 }
 
 VKPDFTextLine *VKPDFClosedLines(const VKPDFTextBlock *block) {

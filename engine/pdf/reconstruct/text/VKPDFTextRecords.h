@@ -7,12 +7,12 @@
 
 #include <cstdint>
 
+#include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/strings/VKUniStr.h"
 #include "engine/pdf/content/interpreter/VKPDFTextState.h"
 #include "engine/pdf/reconstruct/VKPDFCharacterClasses.h"
 
-class VKData;
 class VKPageItem;
 class VKStory;
 struct VKPDFContext;
@@ -263,9 +263,16 @@ struct VKPDFTextBlock {
 // The text characters of a line: the records after the leading ones and
 // before the free tail.
 int32_t VKPDFLineTextCount(const VKPDFTextLine *line);
-// All records of a line's character list (0 without a list).
-int32_t VKPDFLineCharCount(const VKPDFTextLine *line);
-VKPDFTextChar *VKPDFLineChars(const VKPDFTextLine *line);
+// All records of a line's character list (0 without a list). Inline: the
+// spacing analysis and line closing read them for every character.
+inline int32_t VKPDFLineCharCount(const VKPDFTextLine *line) {
+  if (line == nullptr || line->characters == nullptr) return 0;
+  return static_cast<int32_t>(line->characters->count());
+}
+inline VKPDFTextChar *VKPDFLineChars(const VKPDFTextLine *line) {
+  if (line == nullptr || line->characters == nullptr) return nullptr;
+  return reinterpret_cast<VKPDFTextChar *>(line->characters->bytes());
+}
 // The closed lines of a block and their count.
 VKPDFTextLine *VKPDFClosedLines(const VKPDFTextBlock *block);
 int32_t VKPDFClosedLineCount(const VKPDFTextBlock *block);
