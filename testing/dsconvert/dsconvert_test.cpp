@@ -455,6 +455,33 @@ TEST(DSConvertImages, ImageDocumentIsReencodedOrDrawnAsOnePage) {
   fs::remove_all(folder);
 }
 
+// The cairo function names a command prints, one a line.
+std::set<std::string> cairoNames(const std::string &command) {
+  std::set<std::string> names;
+  std::istringstream lines(toolOutput(command + " | grep '^cairo_'"));
+  for (std::string line; std::getline(lines, line);) names.insert(line);
+  return names;
+}
+
+// Where dsconvert carries cairo linked in, poppler-glib (opened to draw a
+// placed PDF into the program's own surfaces) brings the shared cairo with
+// it: each cairo function it calls must be one dsconvert exports, or that
+// call would reach the second cairo with a surface of the first.
+TEST(DSConvertLinking, LinkedCairoServesEveryFunctionPopplerCalls) {
+  if (!DSCONVERT_LINKS_CAIRO) GTEST_SKIP() << "this dsconvert opens the shared cairo when it draws";
+  if (!have("nm") || !have("ldconfig")) GTEST_SKIP() << "nm or ldconfig absent";
+  const std::set<std::string> exported =
+      cairoNames(std::string("nm -D --defined-only ") + DSCONVERT_PATH + " | awk '{print $3}'");
+  std::string poppler =
+      toolOutput("ldconfig -p | awk '/libpoppler-glib[.]so[.]/ {print $NF; exit}'");
+  if (!poppler.empty() && poppler.back() == '\n') poppler.pop_back();
+  if (poppler.empty()) GTEST_SKIP() << "poppler-glib absent";
+  const std::set<std::string> called =
+      cairoNames("nm -D --undefined-only " + quoted(fs::path(poppler)) + " | awk '{print $2}'");
+  ASSERT_FALSE(called.empty()) << poppler;
+  for (const std::string &name : called) EXPECT_TRUE(exported.count(name)) << name;
+}
+
 // What a shell command printed on both its outputs.
 std::string bothOutputs(const std::string &command) {
   return toolOutput("{ exec 2>&1; " + command + "; }");
