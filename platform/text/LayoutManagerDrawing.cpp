@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/canvas/Canvas.h"
@@ -144,15 +145,24 @@ void LayoutManager::drawBackgroundForGlyphRange(TextRange glyphRange, CanvasPoin
   drawBlockFrames(glyphRange, origin, canvas);
   canvas.saveState();
   canvas.translate(origin.x, origin.y);
-  // The colour is read once per attribute run, not for every glyph.
+  // The colour is read once per attribute run, not for every glyph, and
+  // once per dictionary that runs apart share.
   TextRange run;
   std::optional<CanvasColor> color;
+  std::unordered_map<const TextAttributes *, std::optional<CanvasColor>> read;
   for (size_t index = glyphRange.location; index < glyphRange.end(); ++index) {
     const LaidGlyph &laid = laid_[index];
     if (laid.line < 0 || laid.advance <= 0) continue;
     const size_t character = glyphs_[index].character;
-    if (run.length == 0 || !run.contains(character))
-      color = ColorAttribute(storage_.attributes(character, &run), NSBackgroundColorAttributeName);
+    if (run.length == 0 || !run.contains(character)) {
+      const TextAttributes &attributes = storage_.attributes(character, &run);
+      auto found = read.find(&attributes);
+      if (found == read.end())
+        found =
+            read.emplace(&attributes, ColorAttribute(attributes, NSBackgroundColorAttributeName))
+                .first;
+      color = found->second;
+    }
     if (!color) continue;
     const LineFragment &line = lines_[static_cast<size_t>(laid.line)];
     canvas.setFillColor(*color);
@@ -244,11 +254,19 @@ void LayoutManager::drawGlyphsForGlyphRange(TextRange glyphRange, CanvasPoint or
   std::vector<RunDrawing> attributeRuns;
   std::vector<uint32_t> runOfGlyph(glyphRange.length);
   {
+    // Runs apart often share a dictionary (the cells of a table): each is
+    // read once.
+    std::unordered_map<const TextAttributes *, RunDrawing> read;
     TextRange attributeRun;
     for (size_t index = glyphRange.location; index < glyphRange.end(); ++index) {
       const size_t character = glyphs_[index].character;
-      if (attributeRuns.empty() || !attributeRun.contains(character))
-        attributeRuns.push_back(readRunDrawing(storage_.attributes(character, &attributeRun)));
+      if (attributeRuns.empty() || !attributeRun.contains(character)) {
+        const TextAttributes &attributes = storage_.attributes(character, &attributeRun);
+        auto found = read.find(&attributes);
+        if (found == read.end())
+          found = read.emplace(&attributes, readRunDrawing(attributes)).first;
+        attributeRuns.push_back(found->second);
+      }
       runOfGlyph[index - glyphRange.location] = static_cast<uint32_t>(attributeRuns.size() - 1);
     }
   }

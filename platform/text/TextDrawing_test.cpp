@@ -428,6 +428,44 @@ TEST(TextDrawing, ARunPerCharacterDrawsEachWithItsOwnAttributes) {
   }
 }
 
+// Runs apart that share one dictionary (pieces of text appended again, as
+// the runs of a table's cells take theirs) each draw in it, and the runs
+// between them in their own.
+TEST(TextDrawing, RunsApartSharingADictionaryDrawInIt) {
+  std::shared_ptr<const Font> font = dejaVu(40);
+  ASSERT_TRUE(font);
+  const AttributedString red(
+      u"H", {{std::string(NSFontAttributeName), font},
+             {std::string(NSForegroundColorAttributeName), CanvasColor{1, 0, 0, 1}},
+             {std::string(NSBackgroundColorAttributeName), CanvasColor{0, 1, 0, 1}}});
+  const AttributedString blue(
+      u"H", {{std::string(NSFontAttributeName), font},
+             {std::string(NSForegroundColorAttributeName), CanvasColor{0, 0, 1, 1}}});
+  AttributedString text;
+  for (int piece = 0; piece < 5; ++piece) text.append(piece % 2 == 0 ? red : blue);
+  ASSERT_EQ(&text.attributes(0), &text.attributes(2));
+  auto manager = layOut(text, 400, 100);
+  ASSERT_EQ(manager->numberOfGlyphs(), 5u);
+  auto canvas = ImageCanvas::Create(400, 100, CanvasColor{1, 1, 1, 1});
+  ASSERT_TRUE(canvas);
+  manager->drawGlyphsForGlyphRange({0, 5}, {0, 0}, *canvas);
+  BitmapImage image = canvas->image();
+  const LineFragment &line = manager->lineFragments()[0];
+  for (size_t glyph = 0; glyph < 5; ++glyph) {
+    SCOPED_TRACE(glyph);
+    const double left = manager->positionOfGlyphAtIndex(glyph).x;
+    const Pixel stem = pixelAt(image, left + font->capHeight() * 0.15, line.baseline - 10);
+    const Pixel above = pixelAt(image, left + manager->glyph(glyph)->advance / 2, line.rect.y + 1);
+    if (glyph % 2 == 0) {
+      EXPECT_TRUE(stem.red > 200 && stem.blue < 60 && stem.green < 60);
+      EXPECT_TRUE(above.green > 200 && above.red < 50);
+    } else {
+      EXPECT_TRUE(stem.blue > 200 && stem.red < 60);
+      EXPECT_TRUE(isWhite(above));
+    }
+  }
+}
+
 // Runs of alternating faces, sizes, colours and strokes drawn in one call
 // look as they do drawn one call each, with and without a shadow in force
 // (whose layers must then stay one per run: each run's shadow falls on the

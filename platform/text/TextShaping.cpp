@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/text/FontFallback.h"
 #include "platform/text/UnicodeClasses.h"
@@ -81,17 +82,95 @@ hb_buffer_t *threadBuffer() {
   return holder.buffer;
 }
 
-// unsafeToBreak, when given, gets for each glyph whether HarfBuzz marked it
-// unsafe to break before.
-void shapeSegment(const std::u16string &text, const Segment &segment,
-                  std::vector<ShapedGlyph> *glyphs, std::vector<uint8_t> *unsafeToBreak = nullptr) {
+// What HarfBuzz gives for one glyph of a segment, its cluster counted from
+// the segment's start.
+struct ShapedOutput {
+  uint32_t glyph = 0;
+  uint32_t cluster = 0;
+  int32_t xAdvance = 0;
+  int32_t yAdvance = 0;
+  int32_t xOffset = 0;
+  int32_t yOffset = 0;
+  bool unsafeToBreak = false;
+};
+
+// The last segments shaped on this thread, by their font, direction, script
+// and characters: a table has a run (and a segment) for each cell, and the
+// same words and numbers come again and again in it. Only segments whose
+// shaping cannot depend on the text around them are held: HarfBuzz reads
+// the characters around a segment only to join letters, in the joining
+// scripts and the shapers of complex scripts, all of characters from
+// U+0590 on, and a segment's script is that of its own characters or one
+// set from outside (held only for the simple alphabets).
+class ShapedSegmentMemo {
+ public:
+  static bool Holds(const std::u16string &text, const Segment &segment) {
+    if (!isCommonScript(segment.script) && segment.script != HB_SCRIPT_LATIN &&
+        segment.script != HB_SCRIPT_GREEK && segment.script != HB_SCRIPT_CYRILLIC)
+      return false;
+    if (segment.end - segment.start > kLongest) return false;
+    // The context HarfBuzz keeps is at most five characters either side.
+    const size_t from = segment.start >= 5 ? segment.start - 5 : 0;
+    const size_t to = std::min(text.size(), segment.end + 5);
+    for (size_t index = from; index < to; ++index)
+      if (text[index] >= 0x0590) return false;
+    return true;
+  }
+
+  static ShapedSegmentMemo &OfThread() {
+    thread_local ShapedSegmentMemo memo;
+    return memo;
+  }
+
+  const std::vector<ShapedOutput> *find(const std::u16string &text, const Segment &segment,
+                                        hb_direction_t direction) {
+    key_.assign(text, segment.start, segment.end - segment.start);
+    const auto found = entries_.find(key_);
+    if (found == entries_.end()) return nullptr;
+    for (const Entry &entry : found->second) {
+      // The font is known by its address while it lives, and one that lived
+      // at the address before takes nothing another shaped.
+      if (entry.font == segment.font.get() && entry.direction == direction &&
+          entry.script == segment.script && !entry.alive.expired())
+        return &entry.glyphs;
+    }
+    return nullptr;
+  }
+
+  // Keeps the glyphs for the characters find was last asked for.
+  void keep(const Segment &segment, hb_direction_t direction, std::vector<ShapedOutput> glyphs) {
+    if (held_ >= kMostHeld) {
+      entries_.clear();
+      held_ = 0;
+    }
+    entries_[key_].push_back(
+        {segment.font.get(), segment.font, direction, segment.script, std::move(glyphs)});
+    ++held_;
+  }
+
+ private:
+  static constexpr size_t kLongest = 64;
+  static constexpr size_t kMostHeld = 4096;
+  struct Entry {
+    const Font *font = nullptr;
+    std::weak_ptr<const Font> alive;
+    hb_direction_t direction = HB_DIRECTION_INVALID;
+    hb_script_t script = HB_SCRIPT_COMMON;
+    std::vector<ShapedOutput> glyphs;
+  };
+  std::unordered_map<std::u16string, std::vector<Entry>> entries_;
+  std::u16string key_;
+  size_t held_ = 0;
+};
+
+// HarfBuzz's glyphs for the segment.
+void shapeWithHarfBuzz(const std::u16string &text, const Segment &segment, hb_direction_t direction,
+                       std::vector<ShapedOutput> *out) {
   hb_buffer_t *buffer = threadBuffer();
   hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t *>(text.data()),
                       static_cast<int>(text.size()), static_cast<unsigned>(segment.start),
                       static_cast<int>(segment.end - segment.start));
-  hb_buffer_set_direction(buffer, segment.upright            ? HB_DIRECTION_TTB
-                                  : (segment.level & 1) != 0 ? HB_DIRECTION_RTL
-                                                             : HB_DIRECTION_LTR);
+  hb_buffer_set_direction(buffer, direction);
   if (!isCommonScript(segment.script)) hb_buffer_set_script(buffer, segment.script);
   hb_buffer_guess_segment_properties(buffer);
   // Clusters of characters: each glyph keeps the characters it shows. A
@@ -102,28 +181,56 @@ void shapeSegment(const std::u16string &text, const Segment &segment,
   unsigned count = 0;
   const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+  out->clear();
+  out->reserve(count);
+  for (unsigned index = 0; index < count; ++index) {
+    out->push_back(
+        {infos[index].codepoint, static_cast<uint32_t>(infos[index].cluster - segment.start),
+         positions[index].x_advance, positions[index].y_advance, positions[index].x_offset,
+         positions[index].y_offset,
+         (hb_glyph_info_get_glyph_flags(&infos[index]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0});
+  }
+}
+
+// unsafeToBreak, when given, gets for each glyph whether HarfBuzz marked it
+// unsafe to break before.
+void shapeSegment(const std::u16string &text, const Segment &segment,
+                  std::vector<ShapedGlyph> *glyphs, std::vector<uint8_t> *unsafeToBreak = nullptr) {
+  const hb_direction_t direction = segment.upright            ? HB_DIRECTION_TTB
+                                   : (segment.level & 1) != 0 ? HB_DIRECTION_RTL
+                                                              : HB_DIRECTION_LTR;
+  thread_local std::vector<ShapedOutput> shapedNow;
+  const std::vector<ShapedOutput> *shaped = nullptr;
+  ShapedSegmentMemo *memo = nullptr;
+  if (ShapedSegmentMemo::Holds(text, segment)) {
+    memo = &ShapedSegmentMemo::OfThread();
+    shaped = memo->find(text, segment, direction);
+  }
+  if (shaped == nullptr) {
+    shapeWithHarfBuzz(text, segment, direction, &shapedNow);
+    if (memo != nullptr) memo->keep(segment, direction, shapedNow);
+    shaped = &shapedNow;
+  }
   const size_t first = glyphs->size();
   const size_t firstFlag = unsafeToBreak != nullptr ? unsafeToBreak->size() : 0;
-  for (unsigned index = 0; index < count; ++index) {
+  for (const ShapedOutput &output : *shaped) {
     ShapedGlyph glyph;
-    glyph.glyph = infos[index].codepoint;
+    glyph.glyph = output.glyph;
     glyph.font = segment.font;
-    glyph.shownCharacter = infos[index].cluster;
-    glyph.character = graphemeStart(text, segment.start, infos[index].cluster);
-    glyph.advance = positions[index].x_advance / kHarfBuzzUnitsPerPoint + segment.kern;
-    glyph.offsetX = positions[index].x_offset / kHarfBuzzUnitsPerPoint;
-    glyph.offsetY = positions[index].y_offset / kHarfBuzzUnitsPerPoint + segment.baselineShift;
+    const size_t cluster = segment.start + output.cluster;
+    glyph.shownCharacter = cluster;
+    glyph.character = graphemeStart(text, segment.start, cluster);
+    glyph.advance = output.xAdvance / kHarfBuzzUnitsPerPoint + segment.kern;
+    glyph.offsetX = output.xOffset / kHarfBuzzUnitsPerPoint;
+    glyph.offsetY = output.yOffset / kHarfBuzzUnitsPerPoint + segment.baselineShift;
     if (segment.upright) {
       // Top to bottom: the advance runs down the column.
-      glyph.advance = -positions[index].y_advance / kHarfBuzzUnitsPerPoint + segment.kern;
+      glyph.advance = -output.yAdvance / kHarfBuzzUnitsPerPoint + segment.kern;
       glyph.upright = true;
     }
     glyph.level = segment.level;
     glyphs->push_back(std::move(glyph));
-    if (unsafeToBreak != nullptr) {
-      unsafeToBreak->push_back(
-          (hb_glyph_info_get_glyph_flags(&infos[index]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0);
-    }
+    if (unsafeToBreak != nullptr) unsafeToBreak->push_back(output.unsafeToBreak);
   }
   // Right-to-left runs come out in visual order.
   if ((segment.level & 1) != 0) {

@@ -122,5 +122,52 @@ TEST(KeptParagraphs, TheLastKeptWinsAndTheOldestGoFirst) {
   EXPECT_EQ(keptMark(last, {0, last.length()}), 8);
 }
 
+// Shaping the runs of a table: the same word again, at another place, in
+// another font, and a joining letter whose form its neighbours decide.
+TEST(SegmentShaping, RepeatedSegmentsShapeAsTheyWouldAfresh) {
+  std::shared_ptr<const Font> font(Font::WithFamily("DejaVu Sans", false, false, 12));
+  ASSERT_TRUE(font);
+  const auto shape = [](const AttributedString &text, TextRange range) {
+    return ShapeParagraph(text, range, WritingDirection::natural);
+  };
+
+  // The word again further on: its glyphs, at its own characters.
+  const AttributedString twice = paragraphOf("office\noffice", font);
+  const ShapedParagraph first = shape(twice, {0, 6});
+  const ShapedParagraph second = shape(twice, {7, 6});
+  ASSERT_FALSE(first.glyphs.empty());
+  ASSERT_EQ(first.glyphs.size(), second.glyphs.size());
+  for (size_t index = 0; index < first.glyphs.size(); ++index) {
+    EXPECT_EQ(second.glyphs[index].glyph, first.glyphs[index].glyph);
+    EXPECT_EQ(second.glyphs[index].character, first.glyphs[index].character + 7);
+    EXPECT_EQ(second.glyphs[index].shownCharacter, first.glyphs[index].shownCharacter + 7);
+    EXPECT_DOUBLE_EQ(second.glyphs[index].advance, first.glyphs[index].advance);
+  }
+
+  // Fonts of other sizes, one made where a font let go may have stood.
+  const auto widthIn = [&](double size) {
+    std::shared_ptr<const Font> sized(Font::WithFamily("DejaVu Sans", false, false, size));
+    double width = 0;
+    for (const ShapedGlyph &glyph : shape(paragraphOf("office", sized), {0, 6}).glyphs)
+      width += glyph.advance;
+    return width;
+  };
+  const double twelve = widthIn(12);
+  EXPECT_NEAR(widthIn(24), 2 * twelve, 0.01);
+  EXPECT_NEAR(widthIn(18), 1.5 * twelve, 0.01);
+
+  // An Arabic letter alone, then in a run of its own before another: joined
+  // to it, it takes another form.
+  const std::string beh = "\u0628";
+  const ShapedParagraph alone = shape(paragraphOf(beh, font), {0, 1});
+  AttributedString joined = paragraphOf(beh + beh, font);
+  joined.addAttribute(NSKernAttributeName, 1.0, {0, 1});
+  const ShapedParagraph together = shape(joined, {0, 2});
+  ASSERT_EQ(alone.glyphs.size(), 1u);
+  ASSERT_EQ(together.glyphs.size(), 2u);
+  // Right to left: the first letter is the glyph drawn last.
+  EXPECT_NE(together.glyphs.back().glyph, alone.glyphs.front().glyph);
+}
+
 }  // namespace
 }  // namespace ardix::platform
