@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontFileInfo.h"
@@ -143,6 +145,83 @@ TEST_F(ResolutionTest, InstalledFontsResolveAndBringTheirFamilyMembers) {
   EXPECT_EQ(std::string(missing.Name->cString()), "NowhereSans-Bold");
   EXPECT_EQ(unknown->record.fonts->count(), 1);
   EXPECT_FALSE(VKFontStyleIsAvailable(style(unknown, 0)));
+}
+
+// Documents resolved at once on several threads share the vault list and
+// its faces: each ends as one resolved alone does, and each installed file
+// is registered once.
+TEST(VKFontResolutionThreads, DocumentsResolvedAtOnceMatchOneResolvedAlone) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeFontFile);
+  if (!ardix::platform::InstalledFontWithPostScriptName("DejaVuSans-Bold")) {
+    GTEST_SKIP() << "DejaVu Sans Bold is not installed";
+  }
+  // What a document's families end as: per font its PostScript name, file,
+  // size, kind, location, style class and resolution.
+  auto resolve = [](VKDocumentData *document) {
+    VKDocumentDataRec *rec = document->record();
+    rec->documentType = kVKDocumentTypePDF;
+    rec->fontFamilies = new VKBinaryDict();
+    int32_t id = 1;
+    for (const char *name : {"DejaVuSans-Bold", "DejaVuSerif", "DejaVuSansMono-Oblique"}) {
+      auto *family = new VKFontFamily();
+      auto *style = new VKFontStyle();
+      style->record.PostScriptName = text(name);
+      style->record.Name = text(name);
+      family->record.Name = text(name);
+      VKFontFamilyAddFont(family, style);
+      style->release();
+      rec->fontFamilies->setObjectForKey(family, id++, 0, 0);
+      family->release();
+    }
+    VKInitFontLocations(rec);
+    VKScanDocumentFontFolder(rec);
+    VKBuildFontSearchList(rec);
+    // A document resolves its fonts again as it reads more of them.
+    for (int pass = 0; pass < 3; ++pass) VKResolveDocumentFonts(rec);
+    std::string outcome;
+    for (int64_t index = 0; index < rec->fontFamilies->count(); ++index) {
+      auto *family = static_cast<VKFontFamily *>(rec->fontFamilies->objectAtIndex(index));
+      for (int64_t at = 0; at < family->record.fonts->count(); ++at) {
+        VKFontStyleRec &style =
+            static_cast<VKFontStyle *>(family->record.fonts->objectAtIndex(at))->record;
+        const VKFontFileInfo &info = style.fontInformation;
+        outcome += std::string(style.PostScriptName->cString()) + " " +
+                   (VKFontFileInfoHasPath(info) ? info.systemName->cString() : "-") + " " +
+                   std::to_string(info.value) + " " + std::to_string(style.FontType) + " " +
+                   std::to_string(style.fontSource) + " " +
+                   std::to_string(VKFontStyleClassOf(style)) + " " +
+                   std::to_string(style.flags & kVKFontFlagResolved) + "\n";
+      }
+    }
+    VKReleaseDocumentDataObjects(rec);
+    document->release();
+    return outcome;
+  };
+  // The first resolution registers the files into the vault list, which the
+  // search lists built after it hold: the documents below match its files.
+  resolve(new VKDocumentData());
+  const std::string alone = resolve(new VKDocumentData());
+  EXPECT_NE(alone.find("DejaVuSerif.ttf"), std::string::npos) << alone;
+
+  constexpr int kThreads = 6;
+  std::vector<std::string> outcomes(kThreads);
+  std::vector<std::thread> readers;
+  for (int index = 0; index < kThreads; ++index) {
+    readers.emplace_back([&outcomes, &resolve, index] {
+      outcomes[index] = resolve(new VKDocumentData());
+    });
+  }
+  for (std::thread &reader : readers) reader.join();
+  for (const std::string &outcome : outcomes) EXPECT_EQ(outcome, alone);
+
+  std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+  VKArray *vault = *VKFontLocationFilesVariable(kVKFontLocationVault);
+  ASSERT_NE(vault, nullptr);
+  std::vector<std::string> paths;
+  for (int64_t index = 0; index < vault->count(); ++index)
+    paths.emplace_back(static_cast<VKFontFile *>(vault->objectAtIndex(index))->path->cString());
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(std::adjacent_find(paths.begin(), paths.end()), paths.end());
 }
 
 TEST_F(ResolutionTest, InspectionFindsTheFontServiceMarker) {
