@@ -157,17 +157,18 @@ TEST(VKFontResolutionThreads, DocumentsResolvedAtOnceMatchOneResolvedAlone) {
   }
   // What a document's families end as: per font its PostScript name, file,
   // size, kind, location, style class and resolution.
-  auto resolve = [](VKDocumentData *document) {
+  using Fonts = std::vector<std::pair<const char *, const char *>>;
+  auto resolve = [](VKDocumentData *document, const Fonts &fonts) {
     VKDocumentDataRec *rec = document->record();
     rec->documentType = kVKDocumentTypePDF;
     rec->fontFamilies = new VKBinaryDict();
     int32_t id = 1;
-    for (const char *name : {"DejaVuSans-Bold", "DejaVuSerif", "DejaVuSansMono-Oblique"}) {
+    for (const auto &[familyName, name] : fonts) {
       auto *family = new VKFontFamily();
       auto *style = new VKFontStyle();
       style->record.PostScriptName = text(name);
       style->record.Name = text(name);
-      family->record.Name = text(name);
+      family->record.Name = text(familyName);
       VKFontFamilyAddFont(family, style);
       style->release();
       rec->fontFamilies->setObjectForKey(family, id++, 0, 0);
@@ -197,22 +198,31 @@ TEST(VKFontResolutionThreads, DocumentsResolvedAtOnceMatchOneResolvedAlone) {
     document->release();
     return outcome;
   };
-  // The first resolution registers the files into the vault list, which the
-  // search lists built after it hold: the documents below match its files.
-  resolve(new VKDocumentData());
-  const std::string alone = resolve(new VKDocumentData());
-  EXPECT_NE(alone.find("DejaVuSerif.ttf"), std::string::npos) << alone;
+  auto resolveAtOnce = [&resolve](const Fonts &fonts) {
+    constexpr int kThreads = 6;
+    std::vector<std::string> outcomes(kThreads);
+    std::vector<std::thread> readers;
+    for (int index = 0; index < kThreads; ++index) {
+      readers.emplace_back([&outcomes, &resolve, &fonts, index] {
+        outcomes[index] = resolve(new VKDocumentData(), fonts);
+      });
+    }
+    for (std::thread &reader : readers) reader.join();
+    return outcomes;
+  };
+  // Families no document of the process has resolved yet: the documents
+  // register their files and read their faces' names at the same time.
+  resolveAtOnce({{"DejaVu Serif", "DejaVuSerif-Bold"}, {"DejaVu Sans Mono", "DejaVuSansMono"}});
 
-  constexpr int kThreads = 6;
-  std::vector<std::string> outcomes(kThreads);
-  std::vector<std::thread> readers;
-  for (int index = 0; index < kThreads; ++index) {
-    readers.emplace_back([&outcomes, &resolve, index] {
-      outcomes[index] = resolve(new VKDocumentData());
-    });
-  }
-  for (std::thread &reader : readers) reader.join();
-  for (const std::string &outcome : outcomes) EXPECT_EQ(outcome, alone);
+  // Once the files are in the vault list, which the search lists built after
+  // it hold, every document matches its files as one alone does.
+  const Fonts fonts = {{"DejaVu Sans", "DejaVuSans-Bold"},
+                       {"DejaVu Serif", "DejaVuSerif"},
+                       {"DejaVu Sans Mono", "DejaVuSansMono-Oblique"}};
+  resolve(new VKDocumentData(), fonts);
+  const std::string alone = resolve(new VKDocumentData(), fonts);
+  EXPECT_NE(alone.find("DejaVuSerif.ttf"), std::string::npos) << alone;
+  for (const std::string &outcome : resolveAtOnce(fonts)) EXPECT_EQ(outcome, alone);
 
   std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
   VKArray *vault = *VKFontLocationFilesVariable(kVKFontLocationVault);
