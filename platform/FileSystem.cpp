@@ -86,8 +86,7 @@ ItemLook LookAtItem(const std::string &path) {
     look.regularFileSize = static_cast<uint64_t>(information.st_size);
     look.regularFileIdentity = ItemLook::Identity{
         static_cast<uint64_t>(information.st_dev), static_cast<uint64_t>(information.st_ino),
-        static_cast<int64_t>(information.st_size),
-        static_cast<int64_t>(information.st_mtim.tv_sec),
+        static_cast<int64_t>(information.st_size), static_cast<int64_t>(information.st_mtim.tv_sec),
         static_cast<int64_t>(information.st_mtim.tv_nsec)};
   }
   return look;

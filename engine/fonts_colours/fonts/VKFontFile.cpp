@@ -133,9 +133,9 @@ bool VKFontFaceReadNames(VKFontFile *file, VKFontFace *face) {
   // them from the stored font answers without opening the file. The file
   // as the thread's look scope found it names the answer: resolving the
   // font has looked at the file already.
-  std::optional<std::vector<std::optional<std::string>>> table = ardix::platform::FontTableNames(
-      descriptor.path, descriptor.faceIndex, kTableNameIDs,
-      VKLookAtFontFile(descriptor.path.c_str()));
+  std::optional<std::vector<std::optional<std::string>>> table =
+      ardix::platform::FontTableNames(descriptor.path, descriptor.faceIndex, kTableNameIDs,
+                                      VKLookAtFontFile(descriptor.path.c_str()));
   if (!table) return VKFontFaceMakeFont(file, face);
   // What VKFontFaceInit takes from an opened font: its format is the
   // descriptor's.
