@@ -82,8 +82,13 @@ ItemLook LookAtItem(const std::string &path) {
   ItemLook look;
   if (path.empty() || stat(path.c_str(), &information) != 0) return look;
   look.exists = true;
-  if (S_ISREG(information.st_mode))
+  if (S_ISREG(information.st_mode)) {
     look.regularFileSize = static_cast<uint64_t>(information.st_size);
+    look.regularFileIdentity = ItemLook::Identity{
+        static_cast<uint64_t>(information.st_dev), static_cast<uint64_t>(information.st_ino),
+        static_cast<int64_t>(information.st_size), static_cast<int64_t>(information.st_mtim.tv_sec),
+        static_cast<int64_t>(information.st_mtim.tv_nsec)};
+  }
   return look;
 }
 

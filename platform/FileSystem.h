@@ -37,6 +37,16 @@ bool ItemExists(const std::string &path, bool *isDirectory);
 struct ItemLook {
   bool exists = false;
   std::optional<uint64_t> regularFileSize;
+  // A regular file's identity: what tells one state of the file from
+  // another.
+  struct Identity {
+    uint64_t device = 0;
+    uint64_t fileNumber = 0;
+    int64_t size = 0;
+    int64_t modificationSeconds = 0;
+    int64_t modificationNanoseconds = 0;
+  };
+  std::optional<Identity> regularFileIdentity;
 };
 ItemLook LookAtItem(const std::string &path);
 

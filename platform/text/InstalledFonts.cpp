@@ -748,22 +748,30 @@ bool decodeTableNames(const std::string &bytes, size_t count, TableNames *names)
 
 std::optional<std::vector<std::optional<std::string>>> FontTableNames(
     const std::string &path, int64_t faceIndex, std::span<const FontNameID> ids) {
-  StoredFontAnswers &store = StoredFontAnswers::shared();
-  struct stat status {};
-  if (!store.enabled() || path.empty() || ::stat(path.c_str(), &status) != 0 ||
-      !S_ISREG(status.st_mode)) {
+  if (!StoredFontAnswers::shared().enabled() || path.empty()) {
     return readTableNames(path, faceIndex, ids);
   }
+  return FontTableNames(path, faceIndex, ids, LookAtItem(path));
+}
+
+std::optional<std::vector<std::optional<std::string>>> FontTableNames(
+    const std::string &path, int64_t faceIndex, std::span<const FontNameID> ids,
+    const ItemLook &look) {
+  StoredFontAnswers &store = StoredFontAnswers::shared();
+  if (!store.enabled() || path.empty() || !look.regularFileIdentity) {
+    return readTableNames(path, faceIndex, ids);
+  }
+  const ItemLook::Identity &identity = *look.regularFileIdentity;
   // The question names the file as it is now, so that an answer about the
   // file before a change is never taken for one about it after.
   std::string key(1, 'T');
   appendText(&key, path);
   appendNumber(&key, faceIndex);
-  appendNumber(&key, static_cast<uint64_t>(status.st_dev));
-  appendNumber(&key, static_cast<uint64_t>(status.st_ino));
-  appendNumber(&key, static_cast<int64_t>(status.st_size));
-  appendNumber(&key, static_cast<int64_t>(status.st_mtim.tv_sec));
-  appendNumber(&key, static_cast<int64_t>(status.st_mtim.tv_nsec));
+  appendNumber(&key, identity.device);
+  appendNumber(&key, identity.fileNumber);
+  appendNumber(&key, identity.size);
+  appendNumber(&key, identity.modificationSeconds);
+  appendNumber(&key, identity.modificationNanoseconds);
   for (FontNameID id : ids) appendNumber(&key, static_cast<int32_t>(id));
   if (std::optional<std::string> stored = store.find(key)) {
     TableNames names;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/text/Font.h"
 #include "platform/text/FontDescriptor.h"
 
@@ -65,6 +66,11 @@ std::vector<FontDescriptor> InstalledFacesOfFile(const std::string &path);
 // the file again only when it changed.
 std::optional<std::vector<std::optional<std::string>>> FontTableNames(
     const std::string &path, int64_t faceIndex, std::span<const FontNameID> ids);
+// As FontTableNames, with the file as a look at it taken before found it
+// (LookAtItem): the file is not looked at again.
+std::optional<std::vector<std::optional<std::string>>> FontTableNames(
+    const std::string &path, int64_t faceIndex, std::span<const FontNameID> ids,
+    const ItemLook &look);
 
 // The configured font folders: the user's own, the computer's local one and
 // the system's. A folder the configuration does not name stays empty.

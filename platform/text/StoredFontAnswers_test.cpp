@@ -305,12 +305,19 @@ TEST_F(StoredFontAnswersTest, TableNamesFollowTheFile) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   reopened();
   EXPECT_EQ(FontTableNames(path, 0, kIDs), expected);
+  // A look taken by the caller names the same answer.
+  const ItemLook look = LookAtItem(path);
+  EXPECT_EQ(FontTableNames(path, 0, kIDs, look), expected);
 
-  // Once its time says it changed, the file is read again.
+  // Once its time says it changed, the file is read again; a look taken
+  // before the change still names the file as it was.
   const struct timespec later[2] = {before.st_atim,
                                     {before.st_mtim.tv_sec + 5, before.st_mtim.tv_nsec}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
   EXPECT_FALSE(FontTableNames(path, 0, kIDs));
+  EXPECT_FALSE(FontTableNames(path, 0, kIDs, LookAtItem(path)));
+  EXPECT_EQ(FontTableNames(path, 0, kIDs, look), expected);
+  EXPECT_FALSE(FontTableNames(path, 0, kIDs, LookAtItem(folder_.path().string())));
   std::filesystem::remove(font);
   EXPECT_FALSE(FontTableNames(path, 0, kIDs));
 }

@@ -130,9 +130,12 @@ bool VKFontFaceReadNames(VKFontFile *file, VKFontFace *face) {
   if (face->descriptor == nullptr) return false;
   const FontDescriptor &descriptor = *face->descriptor;
   // The same names the font gives, from its name table; a later run has
-  // them from the stored font answers without opening the file.
+  // them from the stored font answers without opening the file. The file
+  // as the thread's look scope found it names the answer: resolving the
+  // font has looked at the file already.
   std::optional<std::vector<std::optional<std::string>>> table =
-      ardix::platform::FontTableNames(descriptor.path, descriptor.faceIndex, kTableNameIDs);
+      ardix::platform::FontTableNames(descriptor.path, descriptor.faceIndex, kTableNameIDs,
+                                      VKLookAtFontFile(descriptor.path.c_str()));
   if (!table) return VKFontFaceMakeFont(file, face);
   // What VKFontFaceInit takes from an opened font: its format is the
   // descriptor's.

@@ -111,13 +111,18 @@ bool locationPathEquals(uint32_t location, const std::string &folder) {
 // The folder a packaged document keeps its fonts in.
 constexpr const char *kDocumentFontsFolderName = "Document fonts";
 
-// The looks of the thread's outermost VKFontFileLookScope; null outside one.
-thread_local std::unordered_map<std::string, ardix::platform::ItemLook> *fontFileLooks = nullptr;
+// What the thread's outermost VKFontFileLookScope keeps.
+struct FontFileLooks {
+  std::unordered_map<std::string, ardix::platform::ItemLook> looks;
+  std::unordered_map<std::string, VKFontFileBytes> reads;
+};
+// Null outside a scope.
+thread_local FontFileLooks *fontFileLooks = nullptr;
 
 }  // namespace
 
 VKFontFileLookScope::VKFontFileLookScope() : outermost_(fontFileLooks == nullptr) {
-  if (outermost_) fontFileLooks = new std::unordered_map<std::string, ardix::platform::ItemLook>();
+  if (outermost_) fontFileLooks = new FontFileLooks();
 }
 
 VKFontFileLookScope::~VKFontFileLookScope() {
@@ -126,12 +131,24 @@ VKFontFileLookScope::~VKFontFileLookScope() {
   fontFileLooks = nullptr;
 }
 
+bool VKInFontFileLookScope() { return fontFileLooks != nullptr; }
+
 ardix::platform::ItemLook VKLookAtFontFile(const char *path) {
   if (path == nullptr || path[0] == '\0') return {};
   if (fontFileLooks == nullptr) return ardix::platform::LookAtItem(path);
-  auto [entry, added] = fontFileLooks->try_emplace(path);
+  auto [entry, added] = fontFileLooks->looks.try_emplace(path);
   if (added) entry->second = ardix::platform::LookAtItem(path);
   return entry->second;
+}
+
+VKFontFileBytes VKReadFontFileBytes(const char *path, VKFontFileBytes (*read)(const char *path)) {
+  if (path == nullptr || path[0] == '\0') return {};
+  if (fontFileLooks == nullptr) return read(path);
+  auto found = fontFileLooks->reads.find(path);
+  if (found != fontFileLooks->reads.end()) return found->second;
+  // Read before the entry is made: the reader may look at other files.
+  VKFontFileBytes bytes = read(path);
+  return fontFileLooks->reads.emplace(path, std::move(bytes)).first->second;
 }
 
 std::recursive_mutex &VKFontLocationsLock() {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/foundation/containers/VKData.h"
 #include "platform/FileSystem.h"
 
 class VKArray;
@@ -47,9 +48,23 @@ class VKFontFileLookScope {
  private:
   bool outermost_;
 };
+// Whether a VKFontFileLookScope is alive on the thread.
+bool VKInFontFileLookScope();
 // Whether the font file exists and its size, symbolic links followed; asked
 // of the file system once per path inside a VKFontFileLookScope.
 ardix::platform::ItemLook VKLookAtFontFile(const char *path);
+
+// What a font file's inspection reads of it: its sizes and the bytes of the
+// parts it looks at.
+struct VKFontFileBytes {
+  uint64_t size = 0;          // the item itself, a symbolic link not followed
+  uint64_t sizeWithFork = 0;  // with its resource fork
+  VKRef<VKData> bytes;        // null when the file could not be read
+};
+// What read gives for the font file's path: inside a VKFontFileLookScope
+// asked once per path for the scope's length, so that the file can be read
+// before a lock is taken and inspected under it; outside one asked now.
+VKFontFileBytes VKReadFontFileBytes(const char *path, VKFontFileBytes (*read)(const char *path));
 
 // The VKFontLocation of a font file's UTF-8 path: 0, 1, 4, 1024, 256, 512 or
 // kVKFontLocationOther.

@@ -266,6 +266,42 @@ TEST(VKFontLocations, FontFileLooksAreKeptForTheOutermostScope) {
   EXPECT_FALSE(VKLookAtFontFile(link.c_str()).exists);
 }
 
+// Inside a look scope a font file's bytes are read once per path, so a read
+// made before a lock is what the inspection under it finds; outside any
+// scope every call reads.
+TEST(VKFontLocations, FontFileBytesAreReadOncePerOutermostScope) {
+  static int reads = 0;
+  reads = 0;
+  auto read = [](const char *path) {
+    ++reads;
+    VKFontFileBytes bytes;
+    bytes.size = std::string(path).size();
+    return bytes;
+  };
+  EXPECT_EQ(VKReadFontFileBytes("/a.ttf", read).size, 6u);
+  EXPECT_EQ(VKReadFontFileBytes("/a.ttf", read).size, 6u);
+  EXPECT_EQ(reads, 2);
+  EXPECT_FALSE(VKInFontFileLookScope());
+  {
+    VKFontFileLookScope outer;
+    EXPECT_TRUE(VKInFontFileLookScope());
+    VKReadFontFileBytes("/a.ttf", read);
+    {
+      VKFontFileLookScope inner;
+      EXPECT_EQ(VKReadFontFileBytes("/a.ttf", read).size, 6u);
+      EXPECT_EQ(VKReadFontFileBytes("/bc.ttf", read).size, 7u);
+    }
+    VKReadFontFileBytes("/bc.ttf", read);
+    EXPECT_EQ(reads, 4);
+  }
+  EXPECT_FALSE(VKInFontFileLookScope());
+  VKReadFontFileBytes("/a.ttf", read);
+  EXPECT_EQ(reads, 5);
+  EXPECT_EQ(VKReadFontFileBytes("", read).size, 0u);
+  EXPECT_EQ(VKReadFontFileBytes(nullptr, read).size, 0u);
+  EXPECT_EQ(reads, 5);
+}
+
 TEST(VKFontLocations, TableIsSetUpOnceAcrossThreads) {
   std::vector<std::thread> readers;
   std::vector<VKDocumentData *> documents;

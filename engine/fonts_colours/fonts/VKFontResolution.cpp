@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontFileInfo.h"
 #include "engine/fonts_colours/fonts/VKFontFolder.h"
@@ -55,9 +56,10 @@ VKFontStyle *styleAt(VKFontFamilyRec &family, int64_t index) {
 
 int64_t styleCount(VKFontFamilyRec &family) { return family.fonts ? family.fonts->count() : 0; }
 
-// Whether the file may serve this document: application folders serve only
-// the document types that use them, and embedded programs never.
-bool fileServesDocument(VKDocumentDataRec *rec, const VKFontFile *file) {
+// Whether the file may serve this document as far as its record tells:
+// application folders serve only the document types that use them, and
+// embedded programs never.
+bool fileMayServeDocument(VKDocumentDataRec *rec, const VKFontFile *file) {
   if (file->descriptors.empty() || file->faceCount() == 0) return false;
   uint32_t location = file->locationFlags;
   if (!VKIsInDesignDocumentType(rec->documentType) &&
@@ -68,10 +70,17 @@ bool fileServesDocument(VKDocumentDataRec *rec, const VKFontFile *file) {
       (location & (kVKFontLocationCloud | kVKFontLocationAdobeFonts)) != 0) {
     return false;
   }
-  if (file->embeddedFontID != 0 || file->path == nullptr) return false;
-  VKRef<VKFilePath> path =
-      VKRef<VKFilePath>::adopt(new VKFilePath(file->path->cString(), false, false));
-  return VKLookAtFontFile(path->UTF8String()).exists;
+  return file->embeddedFontID == 0 && file->path != nullptr;
+}
+
+bool fontFileExists(const char *path) {
+  VKRef<VKFilePath> item = VKRef<VKFilePath>::adopt(new VKFilePath(path, false, false));
+  return VKLookAtFontFile(item->UTF8String()).exists;
+}
+
+// Whether the file serves this document: it may, and it is still there.
+bool fileServesDocument(VKDocumentDataRec *rec, const VKFontFile *file) {
+  return fileMayServeDocument(rec, file) && fontFileExists(file->path->cString());
 }
 
 // Whether a face of the file belongs to the family by its family name: only
@@ -85,6 +94,69 @@ bool fileHasFamily(const VKFontFile *file, const VKFontFamily *family) {
       return true;
   }
   return false;
+}
+
+// Whether a face of the file that belongs to the family has the PostScript
+// name of one of its fonts: matching the file ties that font to it.
+bool fileHasStyleOf(const VKFontFile *file, VKFontFamily *family) {
+  VKFontFamilyRec &familyRecord = family->record;
+  for (int64_t index = 0; index < file->faceCount(); ++index) {
+    const VKFontFace *face = file->faceAt(index);
+    if (face->descriptor == nullptr) continue;
+    const VKString *faceFamily = face->names.names[kVKFontNameFamily];
+    if (!familyRecord.Name->isEqualToCString(faceFamily != nullptr ? faceFamily->cString() : ""))
+      continue;
+    const VKString *facePostScriptName = face->names.names[kVKFontNamePostScript];
+    for (int64_t styleIndex = 0; styleIndex < styleCount(familyRecord); ++styleIndex) {
+      const VKFontStyle *style = styleAt(familyRecord, styleIndex);
+      if (!isEmpty(style->record.PostScriptName) &&
+          sameText(style->record.PostScriptName.get(), facePostScriptName)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The file-system work of matching the families to the search list's files,
+// done before the matching takes the lock: the files a family could match
+// are looked at, and the first one that ties a font of a family whose file
+// bytes are not read yet is read, so that the matching finds both in the
+// thread's look scope. Only paths leave the lock; the matching itself decides
+// again under it.
+void lookAtMatchedFilesAhead(VKDocumentDataRec *rec) {
+  struct Candidate {
+    int64_t familyIndex;
+    std::string path;
+    bool tiesFont;  // ties a font of a family without file bytes
+  };
+  std::vector<Candidate> candidates;
+  {
+    std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+    for (int64_t familyIndex = 0; familyIndex < rec->fontFamilies->count(); ++familyIndex) {
+      VKFontFamily *family = familyAt(rec, familyIndex);
+      if (family == nullptr || isEmpty(family->record.Name)) continue;
+      const bool wantsBytes = family->record.fonts && !family->record.buffer;
+      for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
+        auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
+        if (folder == nullptr || folder->files == nullptr) continue;
+        for (int64_t fileIndex = 0; fileIndex < folder->files->count(); ++fileIndex) {
+          auto *file = static_cast<VKFontFile *>(folder->files->objectAtIndex(fileIndex));
+          if (file == nullptr || !fileHasFamily(file, family) || !fileMayServeDocument(rec, file))
+            continue;
+          candidates.push_back(Candidate{familyIndex, file->path->cString(),
+                                         wantsBytes && fileHasStyleOf(file, family)});
+        }
+      }
+    }
+  }
+  int64_t readFamily = -1;
+  for (const Candidate &candidate : candidates) {
+    if (!fontFileExists(candidate.path.c_str()) || !candidate.tiesFont) continue;
+    if (candidate.familyIndex == readFamily) continue;
+    readFamily = candidate.familyIndex;
+    VKReadFontFileAhead(candidate.path.c_str());
+  }
 }
 
 void matchFileToFamily(VKDocumentDataRec *rec, VKFontFile *file, VKFontFamily *family) {
@@ -203,7 +275,9 @@ void resolveFamilyWithStyles(VKDocumentDataRec *rec, VKFontFamily *family) {
   if (hint.empty()) return;
 
   // Fonts the platform does not list may still be faces of the file that
-  // holds a resolved font of the family (a collection).
+  // holds a resolved font of the family (a collection). The file lists and
+  // their faces are shared: looked through and tied under the lock.
+  std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
   VKRef<VKFilePath> hintPath = VKRef<VKFilePath>::adopt(new VKFilePath(hint, false, false));
   VKRef<VKFilePath> folder = VKRef<VKFilePath>::adopt(hintPath->parentPath(true));
   VKArray *files = folder ? VKFontFolderFilesForPath(rec, folder->UTF8String()) : nullptr;
@@ -353,6 +427,9 @@ VKFontFile *VKFontFileForSystemFont(VKDocumentDataRec *rec, VKFontFamily *family
   if (platformFont.path.empty()) return nullptr;
   VKRef<VKFilePath> url = VKRef<VKFilePath>::adopt(new VKFilePath(platformFont.path, false, false));
   if (!VKLookAtFontFile(url->UTF8String()).exists) return nullptr;
+  // The family's first tied font reads the file's bytes: read before the
+  // lock is taken.
+  if (!family->record.buffer) VKReadFontFileAhead(url->UTF8String());
   std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
   VKFontFile *file = VKFontFileForURLOrVault(rec, url.get());
   if (file == nullptr) return nullptr;
@@ -363,6 +440,10 @@ VKFontFile *VKFontFileForSystemFont(VKDocumentDataRec *rec, VKFontFamily *family
 
 void VKMatchFamiliesToFolderFonts(VKDocumentDataRec *rec) {
   if (rec->fontFamilies == nullptr || rec->fontLocations == nullptr) return;
+  VKFontFileLookScope looks;
+  lookAtMatchedFilesAhead(rec);
+  // The faces of the shared file lists get their names and fonts here.
+  std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
   for (int64_t familyIndex = 0; familyIndex < rec->fontFamilies->count(); ++familyIndex) {
     VKFontFamily *family = familyAt(rec, familyIndex);
     if (family == nullptr || isEmpty(family->record.Name)) continue;
@@ -382,9 +463,11 @@ void VKMatchFamiliesToFolderFonts(VKDocumentDataRec *rec) {
 
 void VKResolveDocumentFonts(VKDocumentDataRec *rec) {
   if (rec->fontFamilies == nullptr) return;
-  // Faces of the shared file lists get their fonts here, and installed
-  // fonts are registered into the shared vault list.
-  std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+  // The document's own records are resolved without the font locations'
+  // lock; each step that reads or changes the shared file lists and their
+  // faces (matching, tying a font to a listed face, registering into the
+  // vault list) takes it for that step, so that the installed-font lookups
+  // and file reads of documents read on other threads do not wait on it.
   VKFontFileLookScope looks;
   VKMatchFamiliesToFolderFonts(rec);
   for (int64_t index = 0; index < rec->fontFamilies->count(); ++index) {

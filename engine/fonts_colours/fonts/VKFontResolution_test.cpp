@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/fonts_colours/fonts/VKFontFileInfo.h"
@@ -143,6 +145,93 @@ TEST_F(ResolutionTest, InstalledFontsResolveAndBringTheirFamilyMembers) {
   EXPECT_EQ(std::string(missing.Name->cString()), "NowhereSans-Bold");
   EXPECT_EQ(unknown->record.fonts->count(), 1);
   EXPECT_FALSE(VKFontStyleIsAvailable(style(unknown, 0)));
+}
+
+// Documents resolved at once on several threads share the vault list and
+// its faces: each ends as one resolved alone does, and each installed file
+// is registered once.
+TEST(VKFontResolutionThreads, DocumentsResolvedAtOnceMatchOneResolvedAlone) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kTrueTypeFontFile);
+  if (!ardix::platform::InstalledFontWithPostScriptName("DejaVuSans-Bold")) {
+    GTEST_SKIP() << "DejaVu Sans Bold is not installed";
+  }
+  // What a document's families end as: per font its PostScript name, file,
+  // size, kind, location, style class and resolution.
+  using Fonts = std::vector<std::pair<const char *, const char *>>;
+  auto resolve = [](VKDocumentData *document, const Fonts &fonts) {
+    VKDocumentDataRec *rec = document->record();
+    rec->documentType = kVKDocumentTypePDF;
+    rec->fontFamilies = new VKBinaryDict();
+    int32_t id = 1;
+    for (const auto &[familyName, name] : fonts) {
+      auto *family = new VKFontFamily();
+      auto *style = new VKFontStyle();
+      style->record.PostScriptName = text(name);
+      style->record.Name = text(name);
+      family->record.Name = text(familyName);
+      VKFontFamilyAddFont(family, style);
+      style->release();
+      rec->fontFamilies->setObjectForKey(family, id++, 0, 0);
+      family->release();
+    }
+    VKInitFontLocations(rec);
+    VKScanDocumentFontFolder(rec);
+    VKBuildFontSearchList(rec);
+    // A document resolves its fonts again as it reads more of them.
+    for (int pass = 0; pass < 3; ++pass) VKResolveDocumentFonts(rec);
+    std::string outcome;
+    for (int64_t index = 0; index < rec->fontFamilies->count(); ++index) {
+      auto *family = static_cast<VKFontFamily *>(rec->fontFamilies->objectAtIndex(index));
+      for (int64_t at = 0; at < family->record.fonts->count(); ++at) {
+        VKFontStyleRec &style =
+            static_cast<VKFontStyle *>(family->record.fonts->objectAtIndex(at))->record;
+        const VKFontFileInfo &info = style.fontInformation;
+        outcome += std::string(style.PostScriptName->cString()) + " " +
+                   (VKFontFileInfoHasPath(info) ? info.systemName->cString() : "-") + " " +
+                   std::to_string(info.value) + " " + std::to_string(style.FontType) + " " +
+                   std::to_string(style.fontSource) + " " +
+                   std::to_string(VKFontStyleClassOf(style)) + " " +
+                   std::to_string(style.flags & kVKFontFlagResolved) + "\n";
+      }
+    }
+    VKReleaseDocumentDataObjects(rec);
+    document->release();
+    return outcome;
+  };
+  auto resolveAtOnce = [&resolve](const Fonts &fonts) {
+    constexpr int kThreads = 6;
+    std::vector<std::string> outcomes(kThreads);
+    std::vector<std::thread> readers;
+    for (int index = 0; index < kThreads; ++index) {
+      readers.emplace_back([&outcomes, &resolve, &fonts, index] {
+        outcomes[index] = resolve(new VKDocumentData(), fonts);
+      });
+    }
+    for (std::thread &reader : readers) reader.join();
+    return outcomes;
+  };
+  // Families no document of the process has resolved yet: the documents
+  // register their files and read their faces' names at the same time.
+  resolveAtOnce({{"DejaVu Serif", "DejaVuSerif-Bold"}, {"DejaVu Sans Mono", "DejaVuSansMono"}});
+
+  // Once the files are in the vault list, which the search lists built after
+  // it hold, every document matches its files as one alone does.
+  const Fonts fonts = {{"DejaVu Sans", "DejaVuSans-Bold"},
+                       {"DejaVu Serif", "DejaVuSerif"},
+                       {"DejaVu Sans Mono", "DejaVuSansMono-Oblique"}};
+  resolve(new VKDocumentData(), fonts);
+  const std::string alone = resolve(new VKDocumentData(), fonts);
+  EXPECT_NE(alone.find("DejaVuSerif.ttf"), std::string::npos) << alone;
+  for (const std::string &outcome : resolveAtOnce(fonts)) EXPECT_EQ(outcome, alone);
+
+  std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+  VKArray *vault = *VKFontLocationFilesVariable(kVKFontLocationVault);
+  ASSERT_NE(vault, nullptr);
+  std::vector<std::string> paths;
+  for (int64_t index = 0; index < vault->count(); ++index)
+    paths.emplace_back(static_cast<VKFontFile *>(vault->objectAtIndex(index))->path->cString());
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(std::adjacent_find(paths.begin(), paths.end()), paths.end());
 }
 
 TEST_F(ResolutionTest, InspectionFindsTheFontServiceMarker) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "engine/fonts_colours/fonts/VKFontFileInfo.h"
@@ -16,6 +17,7 @@
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
 #include "engine/foundation/strings/VKString.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -103,6 +105,30 @@ VKData *readInspectedParts(const char *path, uint64_t size) {
   return data;
 }
 
+bool fontFileExists(const char *systemName) {
+  VKRef<VKFilePath> path = VKRef<VKFilePath>::adopt(new VKFilePath(systemName, false, false));
+  return VKLookAtFontFile(path->UTF8String()).exists;
+}
+
+// The sizes of the font file at the path and the parts of it the inspection
+// reads. The item's attributes are asked for once; a resource fork is looked
+// for only where the item is no regular file, which has none.
+VKFontFileBytes readFontFile(const char *systemName) {
+  VKRef<VKFilePath> path = VKRef<VKFilePath>::adopt(new VKFilePath(systemName, false, false));
+  VKFontFileBytes file;
+  const char *pathText = path->UTF8String();
+  std::optional<ardix::platform::FileAttributes> attributes =
+      pathText != nullptr ? ardix::platform::ItemAttributes(pathText) : std::nullopt;
+  if (attributes) {
+    file.size = attributes->size;
+    file.sizeWithFork = file.size;
+    if (attributes->type != ardix::platform::FileType::regular)
+      file.sizeWithFork = path->fileSize(true);
+  }
+  file.bytes = VKRef<VKData>::adopt(readInspectedParts(systemName, file.size));
+  return file;
+}
+
 // Runs the byte inspection on the file information's names, kind and bits.
 void inspectBytes(VKFontFileInfo *info, const VKData *bytes, const VKString *postScriptName) {
   VKSfntInfo sfnt;
@@ -147,15 +173,12 @@ int VKFontStyleReadFontFile(VKDocumentDataRec *rec, VKFontFamily *family, VKFont
   VKFontStyleRec &styleRecord = style->record;
   VKFontFileInfo &info = styleRecord.fontInformation;
 
-  if (!familyRecord.buffer && VKFontFileInfoHasPath(info)) {
-    VKRef<VKFilePath> path =
-        VKRef<VKFilePath>::adopt(new VKFilePath(info.systemName->cString(), false, false));
-    if (VKLookAtFontFile(path->UTF8String()).exists) {
-      info.flags |= kVKFontStateFileFound;
-      info.value = path->fileSize(true);
-      familyRecord.buffer = VKRef<VKData>::adopt(
-          readInspectedParts(info.systemName->cString(), path->fileSize(false)));
-    }
+  if (!familyRecord.buffer && VKFontFileInfoHasPath(info) &&
+      fontFileExists(info.systemName->cString())) {
+    VKFontFileBytes file = VKReadFontFileBytes(info.systemName->cString(), readFontFile);
+    info.flags |= kVKFontStateFileFound;
+    info.value = file.sizeWithFork;
+    familyRecord.buffer = std::move(file.bytes);
   }
   if (familyRecord.buffer) {
     if (styleRecord.PostScriptName && styleRecord.PostScriptName->length() > 0) {
@@ -171,4 +194,12 @@ int VKFontStyleReadFontFile(VKDocumentDataRec *rec, VKFontFamily *family, VKFont
     info.fontSource = static_cast<int32_t>(VKFontLocationOfPath(rec, info.systemName->cString()));
   }
   return familyRecord.buffer ? 1 : 0;
+}
+
+void VKReadFontFileAhead(const char *systemName) {
+  if (!VKInFontFileLookScope() || systemName == nullptr || systemName[0] == '\0' ||
+      !fontFileExists(systemName)) {
+    return;
+  }
+  VKReadFontFileBytes(systemName, readFontFile);
 }
