@@ -443,25 +443,31 @@ int32_t VKWriteImageFileAs(VKFilePath *path, VKData *data, uint32_t targetFormat
   const HeaderFacts facts = headerFacts(data);
   const VKImageResolution *knownResolution = facts.known();
 
-  switch (targetFormat) {
-    case kVKImageTypePhotoshop:
-      return writePhotoshop(path, data, knownResolution);
-    case kVKImageTypeBMP:
-    case kVKImageTypeJPEG:
-    case kVKImageTypePNG:
-      return writeConverted(path, data, format, targetFormat, knownResolution);
-    case kVKImageTypeGIF:
-      return writeConverted(path, data, format, targetFormat, nullptr);
-    case kVKImageTypePDF:
-      return statusOf(VKWriteImageAsPDF(path, data));
-    case kVKImageTypeEPS:
-      if (VKWriteImageAsEPS(path, data) == 0) return 0;
-      return writeOwnFormat(path, data, format, knownResolution);
-    case kVKImageTypeTIFF:
-      return writeTIFF(path, data, facts.read, facts.colorMode, knownResolution);
-    default:
-      return writeBytesUnchanged(path, data, true);
-  }
+  const int32_t status = [&]() -> int32_t {
+    switch (targetFormat) {
+      case kVKImageTypePhotoshop:
+        return writePhotoshop(path, data, knownResolution);
+      case kVKImageTypeBMP:
+      case kVKImageTypeJPEG:
+      case kVKImageTypePNG:
+        return writeConverted(path, data, format, targetFormat, knownResolution);
+      case kVKImageTypeGIF:
+        return writeConverted(path, data, format, targetFormat, nullptr);
+      case kVKImageTypePDF:
+        return statusOf(VKWriteImageAsPDF(path, data));
+      case kVKImageTypeEPS:
+        if (VKWriteImageAsEPS(path, data) == 0) return 0;
+        return writeOwnFormat(path, data, format, knownResolution);
+      case kVKImageTypeTIFF:
+        return writeTIFF(path, data, facts.read, facts.colorMode, knownResolution);
+      default:
+        return writeBytesUnchanged(path, data, true);
+    }
+  }();
+  // A writer that failed leaves no file under the name it claimed, empty or
+  // cut short.
+  if (status != 0) unlink(path->UTF8String());
+  return status;
 }
 
 bool VKImageFileIsEncoded(const VKData *data, uint32_t targetFormat) {

@@ -406,6 +406,15 @@ TEST_F(ExtractDocumentImagesTest, AFailedConversionLeavesNoFileOrAPlaceholderOfT
   EXPECT_EQ(extract("photo.jpg", data.get(), kVKImageTypePNG), fs::path());
   EXPECT_EQ(status_, -7);
   EXPECT_FALSE(fs::exists(extracted("photo.png")));
+  // Written straight to a path, the name claimed for the writer is given
+  // back when it fails.
+  for (const uint32_t target : {kVKImageTypePNG, kVKImageTypeTIFF}) {
+    const fs::path direct = folder_ / (target == kVKImageTypePNG ? "direct.png" : "direct.tif");
+    VKRef<VKFilePath> path =
+        VKRef<VKFilePath>::adopt(new VKFilePath(direct.string(), false, false));
+    EXPECT_EQ(VKWriteImageFileAs(path.get(), data.get(), target, 0), -7) << direct;
+    EXPECT_FALSE(fs::exists(direct)) << direct;
+  }
 
   const fs::path placeholder = extract("photo.jpg", data.get(), kVKImageTypePNG, nullptr, true);
   EXPECT_EQ(status_, 0);
