@@ -325,7 +325,7 @@ class RunAttributesMemo : public VKObject {
     if (memo == nullptr || memo->document_ != document) {
       memo = new RunAttributesMemo(document);
       cache.runAttributes = VKRef<VKObject>::adopt(memo);
-    } else if (memo->entries_.size() > kMaxEntries) {
+    } else if (memo->entries_.size() >= kMaxEntries) {
       memo->entries_.clear();
     }
     return *memo;
@@ -429,7 +429,10 @@ class RunAttributesMemo : public VKObject {
     const bool follows = work();
     const uint32_t added = story->storyFlags;
     story->storyFlags = kept | added;
-    if (!oneRun || !follows || range.end() > text.length()) return;
+    // Full, it takes no more until the next spread starts it afresh (entries
+    // a spread's held-back runs point into stay until then).
+    if (!oneRun || !follows || range.end() > text.length() || entries_.size() >= kMaxEntries)
+      return;
     entries_.emplace(found, Entry{std::move(before), text.attributedSubstring({range.location, 1}),
                                   key.model, added});
   }
