@@ -119,11 +119,14 @@ VKFontFileBytes readFontFile(const char *systemName) {
   const char *pathText = path->UTF8String();
   std::optional<ardix::platform::FileAttributes> attributes =
       pathText != nullptr ? ardix::platform::ItemAttributes(pathText) : std::nullopt;
-  if (attributes) {
+  if (attributes && attributes->type == ardix::platform::FileType::regular) {
     file.size = attributes->size;
     file.sizeWithFork = file.size;
-    if (attributes->type != ardix::platform::FileType::regular)
-      file.sizeWithFork = path->fileSize(true);
+  } else {
+    // Not a plain file, or gone since it was looked at: the path's own
+    // answers, as for any item.
+    file.size = path->fileSize(false);
+    file.sizeWithFork = path->fileSize(true);
   }
   file.bytes = VKRef<VKData>::adopt(readInspectedParts(systemName, file.size));
   return file;
