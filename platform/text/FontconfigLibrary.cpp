@@ -113,7 +113,8 @@ namespace ardix::platform {
 
 std::optional<std::string> FontconfigLibraryFile() {
   Dl_info found{};
-  void *function = fontconfigLibrary().requiredFunction("FcGetVersion");
+  void *function = nullptr;
+  if (!fontconfigLibrary().bind(function, "FcGetVersion")) return std::nullopt;
   if (::dladdr(function, &found) == 0 || found.dli_fname == nullptr || found.dli_fname[0] != '/')
     return std::nullopt;
   return std::string(found.dli_fname);
