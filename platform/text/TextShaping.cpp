@@ -821,7 +821,7 @@ ShapedParagraph ShapeKeptParagraph(const AttributedString &text, TextRange range
   const KeptParagraphs &all = keptParagraphs();
   char16_t before = 0;
   char16_t after = 0;
-  if (!all.paragraphs.empty() && range.length > 0 &&
+  if (!all.paragraphs.empty() && range.length > 0 && range.length <= kKeptCharacters &&
       endsOfParagraph(text, range, &before, &after)) {
     const size_t key = keyOf(text, range, before, after, direction, vertical);
     const size_t *keys = all.keys.data();
