@@ -165,7 +165,7 @@ struct ResolvedLook {
 };
 
 // The stroke colour of an item that names none: its parent group's.
-const VKBinaryDict *parentAttributesOf(const VKPageItemRec &record) {
+VKBinaryDict *parentAttributesOf(const VKPageItemRec &record) {
   return record.parentItem != nullptr ? record.parentItem->record.attributes.get() : nullptr;
 }
 
@@ -362,24 +362,52 @@ void applyLook(vkReader::VKDocument *document, VKPageItem *item, const ResolvedL
 
 }  // namespace
 
-// The last resolution and what it was made from. The dictionaries are held,
-// so that none of them can go and another take its address while the memo
-// lasts; a held dictionary that is changed through VKOwnAttributes is copied
-// first, which gives its item another dictionary.
+// The last few resolutions and what they were made from. The dictionaries
+// are held, so that none of them can go and another take its address while
+// the memo lasts; a held dictionary that is changed through VKOwnAttributes
+// is copied first, which gives its item another dictionary.
 struct VKItemAppearanceScope::Memo {
-  const VKDocumentDataRec *data = nullptr;
-  VKRef<VKBinaryDict> attributes;
-  VKRef<VKBinaryDict> parentAttributes;
-  const VKBinaryDict *graphicDefaults = nullptr;
-  int32_t objectStyle = 0;
-  bool valid = false;
-  ResolvedLook look;
+  // One resolution and what it was made from.
+  struct Entry {
+    const VKDocumentDataRec *data = nullptr;
+    VKRef<VKBinaryDict> attributes;
+    VKRef<VKBinaryDict> parentAttributes;
+    const VKBinaryDict *graphicDefaults = nullptr;
+    int32_t objectStyle = 0;
+    ResolvedLook look;
+
+    bool matches(const VKDocumentDataRec *forData, const VKPageItemRec &record) const {
+      return attributes && data == forData && attributes.get() == record.attributes.get() &&
+             parentAttributes.get() == parentAttributesOf(record) &&
+             graphicDefaults == forData->graphicDefaults &&
+             objectStyle == record.AppliedObjectStyle;
+    }
+  };
+  // The last few: a group's members often take turns between two
+  // dictionaries (a filled shape, a stroked one).
+  static constexpr size_t kEntries = 4;
+  Entry entries[kEntries];
+  size_t next = 0;  // the entry the next new resolution replaces
   int64_t reused = 0;
 
-  bool matches(const VKDocumentDataRec *forData, const VKPageItemRec &record) const {
-    return valid && data == forData && attributes.get() == record.attributes.get() &&
-           parentAttributes.get() == parentAttributesOf(record) &&
-           graphicDefaults == forData->graphicDefaults && objectStyle == record.AppliedObjectStyle;
+  const ResolvedLook &lookFor(vkReader::VKDocument *document, const VKPageItemRec &record) {
+    VKDocumentDataRec *data = dataOf(document);
+    for (const Entry &entry : entries) {
+      if (entry.matches(data, record)) {
+        ++reused;
+        return entry.look;
+      }
+    }
+    Entry &entry = entries[next];
+    next = (next + 1) % kEntries;
+    entry = Entry();
+    resolveLook(document, record, &entry.look);
+    entry.data = data;
+    entry.attributes = VKRef<VKBinaryDict>::retain(record.attributes.get());
+    entry.parentAttributes = VKRef<VKBinaryDict>::retain(parentAttributesOf(record));
+    entry.graphicDefaults = data->graphicDefaults;
+    entry.objectStyle = record.AppliedObjectStyle;
+    return entry.look;
   }
 };
 
@@ -397,23 +425,8 @@ void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
     cache.appearanceResolved = true;
     return;
   }
-  VKItemAppearanceScope::Memo *memo = activeMemo;
-  if (memo != nullptr && memo->matches(data, record)) {
-    ++memo->reused;
-    applyLook(document, item, memo->look);
-  } else if (memo != nullptr) {
-    memo->valid = false;
-    memo->look = ResolvedLook();
-    resolveLook(document, record, &memo->look);
-    memo->data = data;
-    memo->attributes = VKRef<VKBinaryDict>::retain(record.attributes.get());
-    VKBinaryDict *parent =
-        record.parentItem != nullptr ? record.parentItem->record.attributes.get() : nullptr;
-    memo->parentAttributes = VKRef<VKBinaryDict>::retain(parent);
-    memo->graphicDefaults = data->graphicDefaults;
-    memo->objectStyle = record.AppliedObjectStyle;
-    memo->valid = true;
-    applyLook(document, item, memo->look);
+  if (activeMemo != nullptr) {
+    applyLook(document, item, activeMemo->lookFor(document, record));
   } else {
     ResolvedLook look;
     resolveLook(document, record, &look);

@@ -28,10 +28,10 @@ void VKResolveItemAppearance(vkReader::VKDocument *document, VKPageItem *item);
 
 // While one lives on the main thread, an item whose attribute dictionary,
 // parent's attribute dictionary, object style and document defaults are
-// those of the item resolved before it takes that item's resolved values
-// (its colours shared, as they are never changed) instead of reading them
-// again: the items a page reader makes share their dictionaries. For work
-// that changes no dictionary in place while it lasts, such as making a
+// those of one of the last few items resolved takes that item's resolved
+// values (its colours shared, as they are never changed) instead of reading
+// them again: the items a page reader makes share their dictionaries. For
+// work that changes no dictionary in place while it lasts, such as making a
 // spread's views.
 class VKItemAppearanceScope {
  public:
@@ -39,7 +39,7 @@ class VKItemAppearanceScope {
   ~VKItemAppearanceScope();
   VKItemAppearanceScope(const VKItemAppearanceScope &) = delete;
   VKItemAppearanceScope &operator=(const VKItemAppearanceScope &) = delete;
-  // How many items took the values resolved for the item before them.
+  // How many items took the values resolved for an item before them.
   int64_t reusedCount() const;
 
   struct Memo;

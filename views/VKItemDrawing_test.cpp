@@ -301,6 +301,9 @@ TEST(ItemAppearance, ItemsSharingDictionariesInAScopeResolveAsEachAlone) {
     Document::setColor(blueGroup, kStrokeColorID, Document::kBlue);
     item(unstroked)->record.parentItem = redGroup;
     item(unstroked)->record.parentItem = blueGroup;
+    // Taking turns, as a group's filled and stroked members do.
+    item(unstroked)->record.parentItem = redGroup;
+    item(shared);
     // The shared dictionary, changed for this item alone.
     built.changed = item(shared);
     return built;
@@ -331,9 +334,10 @@ TEST(ItemAppearance, ItemsSharingDictionariesInAScopeResolveAsEachAlone) {
   }
   EXPECT_EQ(colorOf(scoped.changed->appearance().fill.color)->colorData.components[2], 1.0)
       << "the changed dictionary's blue";
-  // The second, third and fourth share the first's dictionary; the group
-  // members and the changed item do not.
-  EXPECT_EQ(reused, 3);
+  // The second, third and fourth share the first's dictionary, the third
+  // group member the first's, and the one after them the first item's
+  // again; the first two members and the changed item are new.
+  EXPECT_EQ(reused, 5);
 }
 
 TEST(ItemAppearance, ValueTablesMapBothWays) {
