@@ -110,22 +110,27 @@ struct WrapCandidate {
   DVBoxView *box = nullptr;
 };
 
-// One walk kept by a DVTextWrapScope, with what it read of the views.
+// One walk kept by a DVTextWrapScope, with the stamps of the view lists it
+// read: the document view's and each walked layer view's.
 struct WrapWalk {
-  std::vector<DVView *> documentViews;
+  bool made = false;
+  uint64_t documentViews = 0;
   int32_t firstLayerView = 0;
   int32_t lastLayerView = 0;
-  std::vector<std::pair<const DVView *, std::vector<DVView *>>> layerViews;
+  std::vector<std::pair<const DVView *, uint64_t>> layerViews;
   std::vector<WrapCandidate> candidates;
   // The first place of each box view met.
   std::unordered_map<const DVBoxView *, size_t> positions;
 
+  // The layer views are asked only while the document view's list is the
+  // one read, which holds every one of them.
   bool holds(const DVDocumentView &view, const VKSpread &spread) const {
-    if (spread.firstLayerViewIndex != firstLayerView ||
-        spread.lastLayerViewIndex != lastLayerView || view.subviews() != documentViews)
+    if (!made || spread.firstLayerViewIndex != firstLayerView ||
+        spread.lastLayerViewIndex != lastLayerView || view.subviewsStamp() != documentViews)
       return false;
-    return std::all_of(layerViews.begin(), layerViews.end(),
-                       [](const auto &layer) { return layer.first->subviews() == layer.second; });
+    return std::all_of(layerViews.begin(), layerViews.end(), [](const auto &layer) {
+      return layer.first->subviewsStamp() == layer.second;
+    });
   }
 };
 
@@ -143,9 +148,10 @@ thread_local DVTextWrapScope::Walks *activeWalks = nullptr;
 const WrapWalk &keptWalk(DVTextWrapScope::Walks &walks, const DVDocumentView &view,
                          const VKSpread &spread, const VKBinaryDict *layers) {
   WrapWalk &walk = walks.walks[{&view, &spread}];
-  if (!walk.documentViews.empty() && walk.holds(view, spread)) return walk;
+  if (walk.holds(view, spread)) return walk;
   walk = WrapWalk();
-  walk.documentViews = view.subviews();
+  walk.made = true;
+  walk.documentViews = view.subviewsStamp();
   walk.firstLayerView = spread.firstLayerViewIndex;
   walk.lastLayerView = spread.lastLayerViewIndex;
   size_t position = 0;
@@ -162,7 +168,7 @@ const WrapWalk &keptWalk(DVTextWrapScope::Walks &walks, const DVDocumentView &vi
         return true;
       },
       [&](const DVView &layerView) {
-        walk.layerViews.emplace_back(&layerView, layerView.subviews());
+        walk.layerViews.emplace_back(&layerView, layerView.subviewsStamp());
       });
   return walk;
 }

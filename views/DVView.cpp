@@ -1,6 +1,7 @@
 #include "views/DVView.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/canvas/RectCapture.h"
@@ -19,10 +20,18 @@ CanvasRect ToCanvasRect(const VKCGRect &rect) { return {rect.x, rect.y, rect.wid
 
 VKCGRect ToViewRect(const CanvasRect &rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
+// The last subview-list stamp handed out, by any view on any thread.
+std::atomic<uint64_t> gLastSubviewsStamp{0};
+
 }  // namespace
 
 DVView::DVView(const VKCGRect &frame) {
   if (IsFinite(frame)) frame_ = frame;
+  subviewsChanged();
+}
+
+void DVView::subviewsChanged() {
+  subviewsStamp_ = gLastSubviewsStamp.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 DVView::~DVView() {
@@ -59,6 +68,7 @@ bool DVView::addSubview(DVView *view) {
   view->removeFromSuperview();
   view->superview_ = this;
   subviews_.push_back(view);
+  subviewsChanged();
   return true;
 }
 
@@ -67,6 +77,7 @@ void DVView::removeFromSuperview() {
   if (parent == nullptr) return;
   auto found = std::find(parent->subviews_.begin(), parent->subviews_.end(), this);
   if (found != parent->subviews_.end()) parent->subviews_.erase(found);
+  parent->subviewsChanged();
   superview_ = nullptr;
   release();
 }

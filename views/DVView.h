@@ -78,7 +78,13 @@ class DVView : public VKObject {
   template <typename Before>
   void sortSubviews(Before before) {
     std::stable_sort(subviews_.begin(), subviews_.end(), before);
+    subviewsChanged();
   }
+  // A stamp of the subview list: it changes whenever the list may have
+  // (a view added, removed or the list sorted), and no two views ever hold
+  // the same one, so a view made where another was does not look unchanged.
+  // What was read of the list holds while the stamp is the one read with it.
+  uint64_t subviewsStamp() const { return subviewsStamp_; }
 
   // The host of the tree this view belongs to (set on the root).
   void setHost(DVViewHost *host) { host_ = host; }
@@ -120,6 +126,7 @@ class DVView : public VKObject {
   ~DVView() override;
 
  private:
+  void subviewsChanged();
   VKPoint convertToWindow(VKPoint point) const;
   VKPoint convertFromWindow(VKPoint point) const;
 
@@ -129,5 +136,6 @@ class DVView : public VKObject {
   bool clipsToBounds_ = false;
   DVView *superview_ = nullptr;
   std::vector<DVView *> subviews_;
+  uint64_t subviewsStamp_ = 0;
   DVViewHost *host_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/canvas/ImageCanvas.h"
@@ -207,6 +208,48 @@ TEST(DVView, SubviewsAreRetainedAndCyclesRefused) {
   EXPECT_EQ(child->retainCount(), 1);
   child->removeFromSuperview();
   EXPECT_TRUE(deleted);
+}
+
+TEST(DVView, SubviewsStampChangesWithTheList) {
+  auto root = MakeView({0, 0, 100, 100}, kWhite);
+  auto other = MakeView({0, 0, 100, 100}, kWhite);
+  auto first = MakeView({0, 0, 10, 10}, kBlack);
+  auto second = MakeView({10, 0, 10, 10}, kRed);
+  EXPECT_NE(root->subviewsStamp(), other->subviewsStamp()) << "no two views share a stamp";
+  struct Step {
+    const char *name;
+    std::function<bool()> change;
+    bool rootChanges;
+    bool otherChanges;
+  };
+  const Step steps[] = {
+      {"an added view", [&] { return root->addSubview(first.get()); }, true, false},
+      {"a refused view", [&] { return !first->addSubview(root.get()); }, false, false},
+      {"a second view", [&] { return root->addSubview(second.get()); }, true, false},
+      {"a sort",
+       [&] {
+         root->sortSubviews(
+             [](const DVView *a, const DVView *b) { return a->frame().x > b->frame().x; });
+         return root->subviews().front() == second.get();
+       },
+       true, false},
+      {"a view moved to another superview", [&] { return other->addSubview(first.get()); }, true,
+       true},
+      {"a view removed",
+       [&] {
+         second->removeFromSuperview();
+         return root->subviews().empty();
+       },
+       true, false},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    const uint64_t rootBefore = root->subviewsStamp();
+    const uint64_t otherBefore = other->subviewsStamp();
+    EXPECT_TRUE(step.change());
+    EXPECT_EQ(root->subviewsStamp() != rootBefore, step.rootChanges);
+    EXPECT_EQ(other->subviewsStamp() != otherBefore, step.otherChanges);
+  }
 }
 
 // A view that passes clicks to its superview, as the page views do.

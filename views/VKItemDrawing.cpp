@@ -72,36 +72,8 @@ double numberOr(const VKDocumentDataRec *data, const VKBinaryDict *attributes, i
   return value;
 }
 
-// The item's gradient start point and length; none (length 0) when the
-// item gives no start point.
-void gradientRun(const VKBinaryDict *attributes, int32_t startID, int32_t lengthID,
-                 VKGradientPaint *paint) {
-  paint->length = 0;
-  const VKAttributeValue *start = attribute(attributes, startID, nullptr);
-  double length = 0;
-  if (start == nullptr || start->type != kVKAttributeTypePoint ||
-      attribute(attributes, lengthID, &length) == nullptr || !std::isfinite(length))
-    return;
-  paint->start[0] = start->value.real;
-  paint->start[1] = start->second.real;
-  paint->length = length;
-}
-
 double percentOr100(double value) {
   return value < 0 || !std::isfinite(value) ? 100 : std::min(value, 100.0);
-}
-
-// Stores a resolved colour into the plain or gradient slot of its pair.
-void storeColor(VKColor *color, VKRef<VKObject> *plain, VKRef<VKObject> *gradient,
-                const VKObject **statePlain, VKGradientPaint *stateGradient) {
-  if (color == nullptr) return;
-  if ((color->colorData.flags & kVKColorFlagGradient) != 0) {
-    *gradient = VKRef<VKObject>::adopt(color);
-    if (stateGradient != nullptr) stateGradient->color = gradient->get();
-  } else {
-    *plain = VKRef<VKObject>::adopt(color);
-    if (statePlain != nullptr) *statePlain = plain->get();
-  }
 }
 
 bool isNoneColor(const VKObject *color) {
@@ -114,9 +86,8 @@ double clampPercent(double value) {
   return std::clamp(value, 0.0, 100.0);
 }
 
-// The drop shadow of one group of resolved transparency settings.
-void readDropShadow(const VKTransparencySettings &settings, int32_t group, VKShadowState *shadow) {
-  const VKDropShadowSetting &setting = settings.groups[group].dropShadow;
+// The drop shadow of one group's resolved setting.
+void readDropShadow(const VKDropShadowSetting &setting, VKShadowState *shadow) {
   shadow->mode = setting.mode;
   if (setting.mode == 0) return;
   shadow->blendMode = setting.blendMode;
@@ -128,97 +99,133 @@ void readDropShadow(const VKTransparencySettings &settings, int32_t group, VKSha
   shadow->knockedOut = (setting.flags & kVKDropShadowKnockedOut) != 0;
 }
 
-void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
-  VKDocumentDataRec *data = dataOf(document);
-  if (data == nullptr || item == nullptr) return;
-  VKItemDrawCache &cache = item->drawCache();
-  if (cache.appearanceResolved) return;
-  VKItemAppearance &look = item->appearance();
-  VKStrokeState &stroke = look.stroke;
-  const VKPageItemRec &record = item->record;
-  const VKBinaryDict *attributes = record.attributes.get();
-  if (attributes == nullptr) {
-    cache.appearanceResolved = true;
-    return;
-  }
+// Where an item's gradient runs, as its attributes give it.
+struct GradientRun {
+  double angle = 0;
+  bool placed = false;  // a start point and a length were given
+  double start[2] = {};
+  double length = 0;
+};
 
-  // Fill.
-  storeColor(VKResolveColorAttribute(document, attributes, kFillColorID, kFillTintID),
-             &cache.fillColor, &cache.fillGradientColor, &look.fill.color, &look.fill.gradient);
+// The gradient's angle, and its start point and length where the item gives
+// both (else it spreads over what it fills).
+GradientRun readGradientRun(const VKDocumentDataRec *data, const VKBinaryDict *attributes,
+                            int32_t angleID, int32_t startID, int32_t lengthID) {
+  GradientRun run;
+  run.angle = numberOr(data, attributes, angleID, 0);
+  const VKAttributeValue *start = attribute(attributes, startID, nullptr);
+  double length = 0;
+  if (start == nullptr || start->type != kVKAttributeTypePoint ||
+      attribute(attributes, lengthID, &length) == nullptr || !std::isfinite(length))
+    return run;
+  run.placed = true;
+  run.start[0] = start->value.real;
+  run.start[1] = start->second.real;
+  run.length = length;
+  return run;
+}
+
+void applyGradientRun(const GradientRun &run, VKGradientPaint *paint) {
+  paint->angle = run.angle;
+  paint->percent = 100;
+  paint->length = 0;
+  if (!run.placed) return;
+  paint->start[0] = run.start[0];
+  paint->start[1] = run.start[1];
+  paint->length = run.length;
+}
+
+// What an item's attribute dictionaries, its object style and the
+// document's defaults resolve to, before it is laid on the item. Items read
+// from the same dictionaries resolve alike, so these are kept for the next.
+struct ResolvedLook {
+  VKRef<VKObject> fill;  // the resolved colours, null for none
+  VKRef<VKObject> stroke;
+  VKRef<VKObject> gap;
+  double weight = 0;  // as the attributes give it, not below 0
+  int32_t alignment = 0;
+  double miterLimit = kVKStrokeDefaultMiterLimit;
+  int32_t endCap = 0;
+  int32_t endJoin = 0;
+  bool hasStrokeType = false;
+  int32_t strokeType = 0;
+  bool hasDashes = false;
+  const VKDashes *dashes = nullptr;
+  int32_t leftEnd = 0;
+  int32_t rightEnd = 0;
+  GradientRun fillRun;
+  GradientRun strokeRun;
+  uint32_t corners = 0;
+  double cornerRadii[4] = {};
+  bool arrowHeadAlignment = false;
+  double leftArrowHeadScale = 0;
+  double rightArrowHeadScale = 0;
+  VKBlendingSetting blending[4];       // VKBlendingGroup order
+  VKDropShadowSetting dropShadows[4];  // VKShadowSlot order
+};
+
+// The stroke colour of an item that names none: its parent group's.
+VKBinaryDict *parentAttributesOf(const VKPageItemRec &record) {
+  return record.parentItem != nullptr ? record.parentItem->record.attributes.get() : nullptr;
+}
+
+void resolveLook(vkReader::VKDocument *document, const VKPageItemRec &record,
+                 ResolvedLook *resolved) {
+  VKDocumentDataRec *data = dataOf(document);
+  const VKBinaryDict *attributes = record.attributes.get();
+  ResolvedLook &r = *resolved;
+  r.fill = VKRef<VKObject>::adopt(
+      VKResolveColorAttribute(document, attributes, kFillColorID, kFillTintID));
   // Stroke colour, from the parent group when the item has none. An item
   // that names a stroke colour (the None swatch included) keeps its own
   // choice: a group's stroke does not show on a member told to have none.
   VKColor *strokeColor =
       VKResolveColorAttribute(document, attributes, kStrokeColorID, kStrokeTintID);
+  const VKBinaryDict *parentAttributes = parentAttributesOf(record);
   if (strokeColor == nullptr && attribute(attributes, kStrokeColorID, nullptr) == nullptr &&
-      record.parentItem != nullptr && record.parentItem->record.attributes) {
-    strokeColor = VKResolveColorAttribute(document, record.parentItem->record.attributes.get(),
-                                          kStrokeColorID, kStrokeTintID);
+      parentAttributes != nullptr) {
+    strokeColor =
+        VKResolveColorAttribute(document, parentAttributes, kStrokeColorID, kStrokeTintID);
   }
-  storeColor(strokeColor, &cache.strokeColor, &cache.strokeGradientColor, &stroke.color,
-             &stroke.gradient);
+  r.stroke = VKRef<VKObject>::adopt(strokeColor);
+  r.weight = std::max(numberOr(data, attributes, kStrokeWeightID, 0), 0.0);
+  r.alignment = static_cast<int32_t>(numberOr(data, attributes, kStrokeAlignmentID, 0));
+  r.gap = VKRef<VKObject>::adopt(
+      VKResolveColorAttribute(document, attributes, kGapColorID, kGapTintID));
 
-  // Weight: a visible stroke colour without a weight strokes at 1. An item
-  // without stroke paint (no colour, or the None swatch) has weight 0, so
-  // the facades, the JSON and the text inset see no stroke where nothing is
-  // drawn, whatever weight its attributes carry.
-  double weight = numberOr(data, attributes, kStrokeWeightID, 0);
-  if (weight < 0) weight = 0;
-  const VKObject *anyStroke = stroke.color != nullptr ? stroke.color : stroke.gradient.color;
-  if (weight <= 0 && anyStroke != nullptr && !isNoneColor(anyStroke)) weight = 1;
-  if (anyStroke == nullptr) weight = 0;
-  stroke.weight = weight;
-
-  const int32_t kind = record.itemKind;
-  if (kind == 0 || kind == 1 || kind == 17) {
-    stroke.flags &= ~kVKStrokeClosedKind;
-  } else {
-    stroke.flags |= kVKStrokeClosedKind;
-  }
-  stroke.alignment = static_cast<int32_t>(numberOr(data, attributes, kStrokeAlignmentID, 0));
-
-  storeColor(VKResolveColorAttribute(document, attributes, kGapColorID, kGapTintID),
-             &cache.gapColor, &cache.gapGradientColor, &stroke.gapColor, &stroke.gapGradient);
-
-  double miter = std::trunc(numberOr(data, attributes, kMiterLimitID, 4.0));
-  stroke.miterLimit = miter <= 0 ? 4.0 : miter;
-
-  int32_t endCap = static_cast<int32_t>(numberOr(data, attributes, kEndCapID, 0)) & 3;
-  const int32_t endJoin = static_cast<int32_t>(numberOr(data, attributes, kEndJoinID, 0)) & 3;
+  const double miter = std::trunc(numberOr(data, attributes, kMiterLimitID, 4.0));
+  r.miterLimit = miter <= 0 ? 4.0 : miter;
+  r.endCap = static_cast<int32_t>(numberOr(data, attributes, kEndCapID, 0)) & 3;
+  r.endJoin = static_cast<int32_t>(numberOr(data, attributes, kEndJoinID, 0)) & 3;
 
   double strokeType = 0;
   if (numberOf(data, attributes, kStrokeTypeID, &strokeType)) {
     const auto value = static_cast<int32_t>(strokeType);
-    stroke.strokeType = VKStrokeTypeIndex(value, false);
+    r.hasStrokeType = true;
+    r.strokeType = VKStrokeTypeIndex(value, false);
     if (value == kStrokeDashed) {
       const VKAttributeValue *dashes = attribute(attributes, kStrokeDashAndGapID, nullptr);
       if (dashes == nullptr && data->graphicDefaults != nullptr)
         dashes = attribute(data->graphicDefaults, kStrokeDashAndGapID, nullptr);
-      if (dashes != nullptr && dashes->type == kVKAttributeTypeObject)
-        stroke.dashes =
+      if (dashes != nullptr && dashes->type == kVKAttributeTypeObject) {
+        r.hasDashes = true;
+        r.dashes =
             dynamic_cast<const VKDashes *>(static_cast<const VKObject *>(dashes->value.object));
+      }
     }
     for (int32_t roundCap : kRoundCapStrokeTypes)
-      if (value == roundCap) endCap = 1;
+      if (value == roundCap) r.endCap = 1;
   }
-  stroke.flags = (stroke.flags & ~(0xFu << kVKStrokeEndCapShift)) |
-                 (static_cast<uint32_t>(endCap) << kVKStrokeEndCapShift) |
-                 (static_cast<uint32_t>(endJoin) << kVKStrokeEndJoinShift);
 
-  const auto leftEnd =
+  r.leftEnd =
       VKLineEndIndex(static_cast<int32_t>(numberOr(data, attributes, kLeftLineEndID, 0)), false);
-  const auto rightEnd =
+  r.rightEnd =
       VKLineEndIndex(static_cast<int32_t>(numberOr(data, attributes, kRightLineEndID, 0)), false);
-  stroke.flags = (stroke.flags & ~(0xFFu << kVKStrokeLeftLineEndShift)) |
-                 (static_cast<uint32_t>(leftEnd) << kVKStrokeLeftLineEndShift);
-  stroke.flags2 = (stroke.flags2 & ~kVKStrokeRightLineEndMask) | static_cast<uint32_t>(rightEnd);
 
-  look.fill.gradient.angle = numberOr(data, attributes, kGradientFillAngleID, 0);
-  look.fill.gradient.percent = 100;
-  gradientRun(attributes, kGradientFillStartID, kGradientFillLengthID, &look.fill.gradient);
-  stroke.gradient.angle = numberOr(data, attributes, kGradientStrokeAngleID, 0);
-  stroke.gradient.percent = 100;
-  gradientRun(attributes, kGradientStrokeStartID, kGradientStrokeLengthID, &stroke.gradient);
+  r.fillRun = readGradientRun(data, attributes, kGradientFillAngleID, kGradientFillStartID,
+                              kGradientFillLengthID);
+  r.strokeRun = readGradientRun(data, attributes, kGradientStrokeAngleID, kGradientStrokeStartID,
+                                kGradientStrokeLengthID);
 
   // Corners: missing ones take the top-left corner's values.
   const int32_t topLeft =
@@ -233,49 +240,198 @@ void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
                                : topLeft;
     corners |= static_cast<uint32_t>(option) << (3 * (index + 1));
   }
-  stroke.flags =
-      (stroke.flags & ~(0xFFFu << kVKStrokeCornerShift)) | (corners << kVKStrokeCornerShift);
+  r.corners = corners;
   const double radius = numberOr(data, attributes, kCornerRadiusID, 0);
-  stroke.cornerRadii[0] = radius;
+  r.cornerRadii[0] = radius;
   const int32_t radiusIDs[3] = {kTopRightCornerRadiusID, kBottomLeftCornerRadiusID,
                                 kBottomRightCornerRadiusID};
   for (int index = 0; index < 3; ++index)
-    stroke.cornerRadii[index + 1] = numberOr(data, attributes, radiusIDs[index], radius);
+    r.cornerRadii[index + 1] = numberOr(data, attributes, radiusIDs[index], radius);
 
-  if ((static_cast<int32_t>(numberOr(data, attributes, kArrowHeadAlignmentID, 0)) & 1) != 0) {
-    stroke.flags2 |= kVKStrokeArrowHeadAlignment;
-  } else {
-    stroke.flags2 &= ~kVKStrokeArrowHeadAlignment;
-  }
-  stroke.leftArrowHeadScale = numberOr(data, attributes, kLeftArrowHeadScaleID, 0);
-  stroke.rightArrowHeadScale = numberOr(data, attributes, kRightArrowHeadScaleID, 0);
-
-  // The column rule of a frame that overrides it: its swatch at its tint.
-  const VKColumnRuleRec &rule = record.textFramePreferences.read().columnRule;
-  if (rule.ColumnRuleOverride != 0) {
-    storeColor(VKMakeItemColor(document, VKFindColorByID(data, rule.ColumnRuleStrokeColor),
-                               percentOr100(rule.ColumnRuleStrokeTint), 100),
-               &cache.columnRuleColor, &cache.columnRuleGradientColor, nullptr, nullptr);
-  }
+  r.arrowHeadAlignment =
+      (static_cast<int32_t>(numberOr(data, attributes, kArrowHeadAlignmentID, 0)) & 1) != 0;
+  r.leftArrowHeadScale = numberOr(data, attributes, kLeftArrowHeadScaleID, 0);
+  r.rightArrowHeadScale = numberOr(data, attributes, kRightArrowHeadScaleID, 0);
 
   // Blending of the four groups and their drop shadows.
   VKTransparencySettings settings;
   VKResolveItemTransparency(data, &record, &settings);
   const int32_t groupOf[4] = {kVKTransparencyObject, kVKTransparencyFill, kVKTransparencyStroke,
                               kVKTransparencyContent};
-  for (int index = 0; index < 4; ++index) {
-    const VKBlendingSetting &blending = settings.groups[groupOf[index]].blending;
-    look.blending[index].blendMode = blending.blendMode;
-    look.blending[index].opacity = clampPercent(blending.opacity);
-  }
   const int32_t shadowGroups[4] = {kVKTransparencyObject, kVKTransparencyStroke,
                                    kVKTransparencyFill, kVKTransparencyContent};
-  // The shadows come from the settings just resolved (as VKReadItemDropShadow
-  // reads them), not from resolving them again for each group.
   for (int index = 0; index < 4; ++index) {
-    readDropShadow(settings, shadowGroups[index], &look.shadows[index]);
+    r.blending[index] = settings.groups[groupOf[index]].blending;
+    r.dropShadows[index] = settings.groups[shadowGroups[index]].dropShadow;
   }
+}
+
+// Stores a resolved colour into the plain or gradient slot of its pair.
+void storeColor(const VKRef<VKObject> &resolved, VKRef<VKObject> *plain, VKRef<VKObject> *gradient,
+                const VKObject **statePlain, VKGradientPaint *stateGradient) {
+  if (!resolved) return;
+  const auto *color = static_cast<const VKColor *>(resolved.get());
+  if ((color->colorData.flags & kVKColorFlagGradient) != 0) {
+    *gradient = resolved;
+    if (stateGradient != nullptr) stateGradient->color = gradient->get();
+  } else {
+    *plain = resolved;
+    if (statePlain != nullptr) *statePlain = plain->get();
+  }
+}
+
+// Lays the resolved values on the item, with what is the item's own: its
+// kind, its column rule and the colours of its shadows.
+void applyLook(vkReader::VKDocument *document, VKPageItem *item, const ResolvedLook &r) {
+  VKDocumentDataRec *data = dataOf(document);
+  VKItemDrawCache &cache = item->drawCache();
+  VKItemAppearance &look = item->appearance();
+  VKStrokeState &stroke = look.stroke;
+  const VKPageItemRec &record = item->record;
+
+  storeColor(r.fill, &cache.fillColor, &cache.fillGradientColor, &look.fill.color,
+             &look.fill.gradient);
+  storeColor(r.stroke, &cache.strokeColor, &cache.strokeGradientColor, &stroke.color,
+             &stroke.gradient);
+
+  // Weight: a visible stroke colour without a weight strokes at 1. An item
+  // without stroke paint (no colour, or the None swatch) has weight 0, so
+  // the facades, the JSON and the text inset see no stroke where nothing is
+  // drawn, whatever weight its attributes carry.
+  double weight = r.weight;
+  const VKObject *anyStroke = stroke.color != nullptr ? stroke.color : stroke.gradient.color;
+  if (weight <= 0 && anyStroke != nullptr && !isNoneColor(anyStroke)) weight = 1;
+  if (anyStroke == nullptr) weight = 0;
+  stroke.weight = weight;
+
+  const int32_t kind = record.itemKind;
+  if (kind == 0 || kind == 1 || kind == 17) {
+    stroke.flags &= ~kVKStrokeClosedKind;
+  } else {
+    stroke.flags |= kVKStrokeClosedKind;
+  }
+  stroke.alignment = r.alignment;
+
+  storeColor(r.gap, &cache.gapColor, &cache.gapGradientColor, &stroke.gapColor,
+             &stroke.gapGradient);
+
+  stroke.miterLimit = r.miterLimit;
+  if (r.hasStrokeType) stroke.strokeType = r.strokeType;
+  if (r.hasDashes) stroke.dashes = r.dashes;
+  stroke.flags = (stroke.flags & ~(0xFu << kVKStrokeEndCapShift)) |
+                 (static_cast<uint32_t>(r.endCap) << kVKStrokeEndCapShift) |
+                 (static_cast<uint32_t>(r.endJoin) << kVKStrokeEndJoinShift);
+  stroke.flags = (stroke.flags & ~(0xFFu << kVKStrokeLeftLineEndShift)) |
+                 (static_cast<uint32_t>(r.leftEnd) << kVKStrokeLeftLineEndShift);
+  stroke.flags2 = (stroke.flags2 & ~kVKStrokeRightLineEndMask) | static_cast<uint32_t>(r.rightEnd);
+
+  applyGradientRun(r.fillRun, &look.fill.gradient);
+  applyGradientRun(r.strokeRun, &stroke.gradient);
+
+  stroke.flags =
+      (stroke.flags & ~(0xFFFu << kVKStrokeCornerShift)) | (r.corners << kVKStrokeCornerShift);
+  for (int index = 0; index < 4; ++index) stroke.cornerRadii[index] = r.cornerRadii[index];
+
+  if (r.arrowHeadAlignment) {
+    stroke.flags2 |= kVKStrokeArrowHeadAlignment;
+  } else {
+    stroke.flags2 &= ~kVKStrokeArrowHeadAlignment;
+  }
+  stroke.leftArrowHeadScale = r.leftArrowHeadScale;
+  stroke.rightArrowHeadScale = r.rightArrowHeadScale;
+
+  // The column rule of a frame that overrides it: its swatch at its tint.
+  const VKColumnRuleRec &rule = record.textFramePreferences.read().columnRule;
+  if (rule.ColumnRuleOverride != 0) {
+    storeColor(VKRef<VKObject>::adopt(
+                   VKMakeItemColor(document, VKFindColorByID(data, rule.ColumnRuleStrokeColor),
+                                   percentOr100(rule.ColumnRuleStrokeTint), 100)),
+               &cache.columnRuleColor, &cache.columnRuleGradientColor, nullptr, nullptr);
+  }
+
+  for (int index = 0; index < 4; ++index) {
+    look.blending[index].blendMode = r.blending[index].blendMode;
+    look.blending[index].opacity = clampPercent(r.blending[index].opacity);
+  }
+  // The shadows come from the settings resolved once (as VKReadItemDropShadow
+  // reads them), not from resolving them again for each group.
+  for (int index = 0; index < 4; ++index)
+    readDropShadow(r.dropShadows[index], &look.shadows[index]);
   VKResolveShadowColors(document, item);
+}
+
+}  // namespace
+
+// The last few resolutions and what they were made from. The dictionaries
+// are held, so that none of them can go and another take its address while
+// the memo lasts; a held dictionary that is changed through VKOwnAttributes
+// is copied first, which gives its item another dictionary.
+struct VKItemAppearanceScope::Memo {
+  // One resolution and what it was made from.
+  struct Entry {
+    const VKDocumentDataRec *data = nullptr;
+    VKRef<VKBinaryDict> attributes;
+    VKRef<VKBinaryDict> parentAttributes;
+    const VKBinaryDict *graphicDefaults = nullptr;
+    int32_t objectStyle = 0;
+    ResolvedLook look;
+
+    bool matches(const VKDocumentDataRec *forData, const VKPageItemRec &record) const {
+      return attributes && data == forData && attributes.get() == record.attributes.get() &&
+             parentAttributes.get() == parentAttributesOf(record) &&
+             graphicDefaults == forData->graphicDefaults &&
+             objectStyle == record.AppliedObjectStyle;
+    }
+  };
+  // The last few: a group's members often take turns between two
+  // dictionaries (a filled shape, a stroked one).
+  static constexpr size_t kEntries = 4;
+  Entry entries[kEntries];
+  size_t next = 0;  // the entry the next new resolution replaces
+  int64_t reused = 0;
+
+  const ResolvedLook &lookFor(vkReader::VKDocument *document, const VKPageItemRec &record) {
+    VKDocumentDataRec *data = dataOf(document);
+    for (const Entry &entry : entries) {
+      if (entry.matches(data, record)) {
+        ++reused;
+        return entry.look;
+      }
+    }
+    Entry &entry = entries[next];
+    next = (next + 1) % kEntries;
+    entry = Entry();
+    resolveLook(document, record, &entry.look);
+    entry.data = data;
+    entry.attributes = VKRef<VKBinaryDict>::retain(record.attributes.get());
+    entry.parentAttributes = VKRef<VKBinaryDict>::retain(parentAttributesOf(record));
+    entry.graphicDefaults = data->graphicDefaults;
+    entry.objectStyle = record.AppliedObjectStyle;
+    return entry.look;
+  }
+};
+
+namespace {
+
+thread_local VKItemAppearanceScope::Memo *activeMemo = nullptr;
+
+void resolveAppearance(vkReader::VKDocument *document, VKPageItem *item) {
+  VKDocumentDataRec *data = dataOf(document);
+  if (data == nullptr || item == nullptr) return;
+  VKItemDrawCache &cache = item->drawCache();
+  if (cache.appearanceResolved) return;
+  const VKPageItemRec &record = item->record;
+  if (!record.attributes) {
+    cache.appearanceResolved = true;
+    return;
+  }
+  if (activeMemo != nullptr) {
+    applyLook(document, item, activeMemo->lookFor(document, record));
+  } else {
+    ResolvedLook look;
+    resolveLook(document, record, &look);
+    applyLook(document, item, look);
+  }
   // Set last, so that a reader on another thread never sees half a result.
   cache.appearanceResolved = true;
 }
@@ -449,6 +605,15 @@ VKColor *VKResolveColorAttribute(vkReader::VKDocument *document, const VKBinaryD
   return VKMakeItemColor(document, color, tint, opacity);
 }
 
+VKItemAppearanceScope::VKItemAppearanceScope()
+    : memo_(std::make_unique<Memo>()), previous_(activeMemo) {
+  activeMemo = memo_.get();
+}
+
+VKItemAppearanceScope::~VKItemAppearanceScope() { activeMemo = previous_; }
+
+int64_t VKItemAppearanceScope::reusedCount() const { return memo_->reused; }
+
 void VKResolveItemAppearance(vkReader::VKDocument *document, VKPageItem *item) {
   if (dataOf(document) == nullptr || item == nullptr || item->drawCache().appearanceResolved)
     return;
@@ -472,7 +637,7 @@ void VKReadItemDropShadow(vkReader::VKDocument *document, VKPageItem *item, int3
   // shows on the items that apply the style without repeating it.
   VKTransparencySettings settings;
   VKResolveItemTransparency(data, &item->record, &settings);
-  readDropShadow(settings, group, shadow);
+  readDropShadow(settings.groups[group].dropShadow, shadow);
 }
 
 void VKResolveShadowColor(vkReader::VKDocument *document, VKPageItem *item, VKShadowState *shadow) {

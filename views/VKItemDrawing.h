@@ -6,6 +6,7 @@
 // item's VKItemDrawCache and VKItemAppearance.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -24,6 +25,29 @@ void VKPrepareItemDrawing(vkReader::VKDocument *document, VKPageItem *item);
 // Resolves colours, stroke, corners, arrowheads, blending and shadows once
 // per item. Asked from another thread, it runs on the main queue.
 void VKResolveItemAppearance(vkReader::VKDocument *document, VKPageItem *item);
+
+// While one lives on the main thread, an item whose attribute dictionary,
+// parent's attribute dictionary, object style and document defaults are
+// those of one of the last few items resolved takes that item's resolved
+// values (its colours shared, as they are never changed) instead of reading
+// them again: the items a page reader makes share their dictionaries. For
+// work that changes no dictionary in place while it lasts, such as making a
+// spread's views.
+class VKItemAppearanceScope {
+ public:
+  VKItemAppearanceScope();
+  ~VKItemAppearanceScope();
+  VKItemAppearanceScope(const VKItemAppearanceScope &) = delete;
+  VKItemAppearanceScope &operator=(const VKItemAppearanceScope &) = delete;
+  // How many items took the values resolved for an item before them.
+  int64_t reusedCount() const;
+
+  struct Memo;
+
+ private:
+  std::unique_ptr<Memo> memo_;
+  Memo *previous_ = nullptr;
+};
 // A new colour (the caller owns one reference) for the colour attribute with
 // its tint, opacity from the transparency attributes; null for no colour.
 VKColor *VKResolveColorAttribute(vkReader::VKDocument *document, const VKBinaryDict *attributes,

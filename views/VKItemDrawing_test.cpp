@@ -12,6 +12,7 @@
 #include "engine/fonts_colours/colours/VKColor.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/images/VKImage.h"
+#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/classes/VKInk.h"
 #include "engine/model/classes/VKPicBox.h"
 #include "engine/model/classes/VKShape.h"
@@ -215,6 +216,128 @@ TEST(ItemAppearance, StrokeColourComesFromTheGroupWhenTheItemHasNone) {
   Document::setColor(item, kStrokeColorID, Document::kBlue);
   VKResolveItemAppearance(document.get(), item);
   EXPECT_DOUBLE_EQ(colorOf(item->appearance().stroke.color)->colorData.components[0], 1.0);
+}
+
+// The resolved appearance of an item as values, colours by their contents.
+std::string appearanceOf(const VKPageItem *item) {
+  const VKItemAppearance &look = item->appearance();
+  const VKStrokeState &stroke = look.stroke;
+  std::string text;
+  auto add = [&](const char *name, double value) {
+    text += std::string(name) + "=" + std::to_string(value) + " ";
+  };
+  auto addColor = [&](const char *name, const VKObject *object) {
+    const VKColor *color = colorOf(object);
+    if (color == nullptr) {
+      text += std::string(name) + "=none ";
+      return;
+    }
+    add(name, color->colorData.components[0]);
+    add("g", color->colorData.components[1]);
+    add("b", color->colorData.components[2]);
+    add("tint", color->colorData.tint);
+    add("alpha", color->colorData.alpha);
+  };
+  addColor("fill", look.fill.color);
+  addColor("stroke", stroke.color);
+  addColor("gap", stroke.gapColor);
+  addColor("rule", item->drawCache().columnRuleColor.get());
+  add("weight", stroke.weight);
+  add("alignment", stroke.alignment);
+  add("type", stroke.strokeType);
+  add("dashes", stroke.dashes != nullptr);
+  add("miter", stroke.miterLimit);
+  add("flags", stroke.flags);
+  add("flags2", stroke.flags2);
+  for (double radius : stroke.cornerRadii) add("radius", radius);
+  add("fillAngle", look.fill.gradient.angle);
+  add("strokeAngle", stroke.gradient.angle);
+  for (const VKItemBlending &blending : look.blending) {
+    add("blend", blending.blendMode);
+    add("opacity", blending.opacity);
+  }
+  return text;
+}
+
+TEST(ItemAppearance, ItemsSharingDictionariesInAScopeResolveAsEachAlone) {
+  // Built twice alike: one copy resolved within a scope, one without.
+  struct Built {
+    VKRef<Document> document;
+    std::vector<VKPageItem *> items;
+    VKPageItem *changed = nullptr;
+  };
+  auto build = [] {
+    Built built;
+    built.document = VKRef<Document>::adopt(new Document());
+    Document *document = built.document.get();
+    VKSpread *spread = document->addSpread();
+    auto shared = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    Document::setNumber(shared.get(), kFillColorID, Document::kRed, false);
+    Document::setNumber(shared.get(), kStrokeColorID, Document::kBlue, false);
+    Document::setNumber(shared.get(), kStrokeWeightID, 2);
+    Document::setNumber(shared.get(), kFillOpacity, 50);
+    Document::setNumber(shared.get(), kCornerRadiusID, 3);
+    auto unstroked = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    Document::setNumber(unstroked.get(), kFillColorID, Document::kBlue, false);
+    auto item = [&](const VKRef<VKBinaryDict> &attributes) {
+      VKPageItem *made = document->addRect(spread, 10, 10, 100, 50);
+      made->record.attributes = attributes;
+      built.items.push_back(made);
+      return made;
+    };
+    item(shared);
+    item(shared);
+    // A line: not a closed kind, whatever its dictionary.
+    item(shared)->record.itemKind = 0;
+    // A column rule of its own.
+    VKColumnRuleRec &rule = item(shared)->record.textFramePreferences.get().columnRule;
+    rule.ColumnRuleOverride = 1;
+    rule.ColumnRuleStrokeColor = Document::kRed;
+    rule.ColumnRuleStrokeTint = 40;
+    // Members without a stroke take their groups', which differ.
+    VKPageItem *redGroup = document->addRect(spread, 0, 0, 200, 200);
+    Document::setColor(redGroup, kStrokeColorID, Document::kRed);
+    VKPageItem *blueGroup = document->addRect(spread, 0, 0, 200, 200);
+    Document::setColor(blueGroup, kStrokeColorID, Document::kBlue);
+    item(unstroked)->record.parentItem = redGroup;
+    item(unstroked)->record.parentItem = blueGroup;
+    // Taking turns, as a group's filled and stroked members do.
+    item(unstroked)->record.parentItem = redGroup;
+    item(shared);
+    // The shared dictionary, changed for this item alone.
+    built.changed = item(shared);
+    return built;
+  };
+  auto resolve = [](const Built &built) {
+    for (VKPageItem *item : built.items) {
+      // Changed after the others were resolved: the shared dictionary is
+      // copied for it.
+      if (item == built.changed)
+        Document::setNumber(VKOwnAttributes(&item->record.attributes), kFillColorID,
+                            Document::kBlue, false);
+      VKResolveItemAppearance(built.document.get(), item);
+    }
+  };
+  Built alone = build();
+  Built scoped = build();
+  resolve(alone);
+  int64_t reused = 0;
+  {
+    const VKItemAppearanceScope scope;
+    resolve(scoped);
+    reused = scope.reusedCount();
+  }
+  ASSERT_EQ(alone.items.size(), scoped.items.size());
+  for (size_t index = 0; index < alone.items.size(); ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(appearanceOf(scoped.items[index]), appearanceOf(alone.items[index]));
+  }
+  EXPECT_EQ(colorOf(scoped.changed->appearance().fill.color)->colorData.components[2], 1.0)
+      << "the changed dictionary's blue";
+  // The second, third and fourth share the first's dictionary, the third
+  // group member the first's, and the one after them the first item's
+  // again; the first two members and the changed item are new.
+  EXPECT_EQ(reused, 5);
 }
 
 TEST(ItemAppearance, ValueTablesMapBothWays) {

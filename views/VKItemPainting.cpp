@@ -240,9 +240,12 @@ VKDashPattern VKDashPatternForStroke(const VKItemAppearance *appearance, double 
   VKDashPattern result;
   if (appearance == nullptr || !appearance->framePath || !(w > 0) || !std::isfinite(w))
     return result;
+  const int32_t type = appearance->stroke.strokeType;
+  // Only the dashed and dotted types have a pattern; a solid stroke (most
+  // of them) is not measured.
+  if (type != 8 && type != 9 && type != 13 && type != 16 && type != 17) return result;
   const CanvasRect box = pathPointBounds(*appearance->framePath);
   const double length = std::max(box.width, box.height);
-  const int32_t type = appearance->stroke.strokeType;
   if (type == 8 || type == 9) {
     double dash = type == 8 ? 3 * w : 4 * w;
     double gap = type == 8 ? 2 * w : 4 * w;
@@ -268,7 +271,6 @@ VKDashPattern VKDashPatternForStroke(const VKItemAppearance *appearance, double 
     result.lengths = {0, gap};
     return result;
   }
-  if (type != 17) return result;
   std::vector<double> lengths;
   int32_t mode = 3;
   const VKDashes *dashes = appearance->stroke.dashes;

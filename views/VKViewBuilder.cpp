@@ -214,6 +214,9 @@ bool buildSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads, int
     // The runs of its text name the same few fonts again and again: each is
     // looked up once.
     const VKDisplayFontScope fontScope;
+    // Its items mostly share a few attribute dictionaries: each is resolved
+    // once for a run of items that share it.
+    const VKItemAppearanceScope appearanceScope;
     if (document->isCancelled()) {
       built = false;
       return;
