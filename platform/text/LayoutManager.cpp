@@ -458,10 +458,13 @@ void LayoutManager::layout() {
     // its shaping for the layout of the whole text that follows it.
     ShapedSegments segments;
     const TextRange shapedRange{base, contentEnd - base};
+    const bool keepsShaping = maximumLines_ != std::numeric_limits<size_t>::max();
+    bool shapingKept = false;
     ShapedParagraph shaped =
-        ShapeKeptParagraph(storage_, shapedRange, style.baseWritingDirection, vertical_, &segments);
+        ShapeKeptParagraph(storage_, shapedRange, style.baseWritingDirection, vertical_, &segments,
+                           keepsShaping ? &shapingKept : nullptr);
     const auto keepShaping = [&]() {
-      if (maximumLines_ != std::numeric_limits<size_t>::max())
+      if (keepsShaping && !shapingKept)
         KeepShapedParagraph(storage_, shapedRange, style.baseWritingDirection, vertical_, shaped,
                             segments);
     };

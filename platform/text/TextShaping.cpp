@@ -470,12 +470,25 @@ bool ShapedSegments::appendPart(const Key &key, const std::u16string &text,
     const std::vector<ShapedGlyph> &held = stretch.glyphs;
     size_t first = held.size();
     size_t last = held.size();
-    for (size_t index = 0; index < held.size(); ++index) {
-      const size_t cluster = held[index].shownCharacter;
-      if (first == held.size() && cluster >= key.start) first = index;
-      if (cluster >= key.end) {
-        last = index;
-        break;
+    if (stretch.rising) {
+      const auto firstAt = [&held](size_t position) {
+        return static_cast<size_t>(
+            std::partition_point(held.begin(), held.end(),
+                                 [position](const ShapedGlyph &glyph) {
+                                   return glyph.shownCharacter < position;
+                                 }) -
+            held.begin());
+      };
+      first = firstAt(key.start);
+      last = firstAt(key.end);
+    } else {
+      for (size_t index = 0; index < held.size(); ++index) {
+        const size_t cluster = held[index].shownCharacter;
+        if (first == held.size() && cluster >= key.start) first = index;
+        if (cluster >= key.end) {
+          last = index;
+          break;
+        }
       }
     }
     const auto cutsAt = [&](size_t index, size_t position) {
@@ -503,7 +516,12 @@ void ShapedSegments::add(Key key, std::vector<ShapedGlyph> glyphs,
                          std::vector<uint8_t> unsafeToBreak) {
   const size_t start = key.start;
   furthestEnd_ = std::max(furthestEnd_, key.end);
-  segments_.emplace(start, Stretch{std::move(key), std::move(glyphs), std::move(unsafeToBreak)});
+  const bool rising = std::is_sorted(glyphs.begin(), glyphs.end(),
+                                     [](const ShapedGlyph &one, const ShapedGlyph &other) {
+                                       return one.shownCharacter < other.shownCharacter;
+                                     });
+  segments_.emplace(start, Stretch{std::move(key), std::move(glyphs), std::move(unsafeToBreak),
+                                   rising});
 }
 
 void ShapedSegments::addMoved(const ShapedSegments &other, TextRange range, std::ptrdiff_t offset) {
@@ -816,9 +834,10 @@ void KeepShapedParagraph(const AttributedString &text, TextRange range, WritingD
 
 ShapedParagraph ShapeKeptParagraph(const AttributedString &text, TextRange range,
                                    WritingDirection direction, bool vertical,
-                                   ShapedSegments *segments) {
+                                   ShapedSegments *segments, bool *taken) {
   range = range.clampedTo(text.length());
-  const KeptParagraphs &all = keptParagraphs();
+  if (taken != nullptr) *taken = false;
+  KeptParagraphs &all = keptParagraphs();
   char16_t before = 0;
   char16_t after = 0;
   if (!all.paragraphs.empty() && range.length > 0 && range.length <= kKeptCharacters &&
@@ -839,6 +858,14 @@ ShapedParagraph ShapeKeptParagraph(const AttributedString &text, TextRange range
         segments->useFor(text);
         segments->addMoved(kept->segments, {0, range.length}, offset);
       }
+      if (taken != nullptr && index + 1 < all.paragraphs.size()) {
+        KeptParagraph last = std::move(all.paragraphs[index]);
+        all.paragraphs.erase(all.paragraphs.begin() + static_cast<std::ptrdiff_t>(index));
+        all.paragraphs.push_back(std::move(last));
+        all.keys.erase(all.keys.begin() + static_cast<std::ptrdiff_t>(index));
+        all.keys.push_back(key);
+      }
+      if (taken != nullptr) *taken = true;
       return paragraph;
     }
   }

@@ -97,6 +97,9 @@ class ShapedSegments {
     Key key;
     std::vector<ShapedGlyph> glyphs;
     std::vector<uint8_t> unsafeToBreak;
+    // Whether the glyphs' clusters never fall, so that a part's first and
+    // last glyphs can be found by halving.
+    bool rising = true;
   };
   const AttributedString *text_ = nullptr;
   uint64_t changeCount_ = 0;
@@ -127,9 +130,11 @@ ShapedParagraph ShapeParagraph(const AttributedString &text, TextRange range,
 void KeepShapedParagraph(const AttributedString &text, TextRange range, WritingDirection direction,
                          bool vertical, const ShapedParagraph &paragraph,
                          const ShapedSegments &segments);
-// As ShapeParagraph with segments.
+// As ShapeParagraph with segments. With taken (for a layout that keeps its
+// shaping), *taken tells whether a kept paragraph was given back, and that
+// one becomes the one kept last instead of being kept again.
 ShapedParagraph ShapeKeptParagraph(const AttributedString &text, TextRange range,
                                    WritingDirection direction, bool vertical,
-                                   ShapedSegments *segments);
+                                   ShapedSegments *segments, bool *taken = nullptr);
 
 }  // namespace ardix::platform

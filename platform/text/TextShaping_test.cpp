@@ -122,6 +122,39 @@ TEST(KeptParagraphs, TheLastKeptWinsAndTheOldestGoFirst) {
   EXPECT_EQ(keptMark(last, {0, last.length()}), 8);
 }
 
+// A paragraph given back is kept as the newest without a second copy: the
+// ones kept after it go before it, and it is told as taken.
+TEST(KeptParagraphs, OneGivenBackBecomesTheNewest) {
+  std::shared_ptr<const Font> font(Font::WithFamily("DejaVu Sans", false, false, 12));
+  ASSERT_TRUE(font);
+  const AttributedString taken = paragraphOf("Taken again", font);
+  keepMarked(taken, {0, taken.length()}, 1);
+  std::vector<AttributedString> others;
+  for (uint32_t index = 0; index < 255; ++index) {
+    others.push_back(paragraphOf("Kept after " + std::to_string(index), font));
+    keepMarked(others.back(), {0, others.back().length()}, 100 + index);
+  }
+  ShapedSegments segments;
+  bool wasTaken = false;
+  const ShapedParagraph shaped = ShapeKeptParagraph(taken, {0, taken.length()},
+                                                    WritingDirection::natural, false, &segments,
+                                                    &wasTaken);
+  EXPECT_TRUE(wasTaken);
+  ASSERT_FALSE(shaped.glyphs.empty());
+  EXPECT_EQ(shaped.glyphs.front().glyph, kMarkedGlyph + 1);
+  const AttributedString later = paragraphOf("Kept later", font);
+  keepMarked(later, {0, later.length()}, 2);
+  EXPECT_EQ(keptMark(taken, {0, taken.length()}), 1);
+  EXPECT_EQ(keptMark(others.front(), {0, others.front().length()}), -1);
+  EXPECT_EQ(keptMark(others[1], {0, others[1].length()}), 101);
+  EXPECT_EQ(keptMark(later, {0, later.length()}), 2);
+
+  const AttributedString unknown = paragraphOf("Never kept", font);
+  ShapeKeptParagraph(unknown, {0, unknown.length()}, WritingDirection::natural, false, &segments,
+                     &wasTaken);
+  EXPECT_FALSE(wasTaken);
+}
+
 // Shaping the runs of a table: the same word again, at another place, in
 // another font, and a joining letter whose form its neighbours decide.
 TEST(SegmentShaping, RepeatedSegmentsShapeAsTheyWouldAfresh) {
