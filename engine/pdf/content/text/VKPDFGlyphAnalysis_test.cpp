@@ -278,6 +278,17 @@ TEST(VKPDFGlyphAnalysis, TheTextScanPassesOverWhatItDoesNotRun) {
     EXPECT_NEAR(scanned.spacings.back().first, test.spacing.first, 1e-9);
     EXPECT_NEAR(scanned.spacings.back().second, test.spacing.second, 1e-9);
   }
+  // Operations across the ends of the lexer's window (4 KB) are read whole
+  // however the ends fall: each operator is counted once.
+  for (size_t shift = 0; shift < 12; ++shift) {
+    SCOPED_TRACE(shift);
+    std::string content(shift, ' ');
+    for (int repeat = 0; repeat < 1000; ++repeat) content += "10.5 -20 m 30 +40 l S 0 g ";
+    content += "BT /F1 10 Tf (z) Tj ET";
+    const ScannedPage scanned(content);
+    EXPECT_EQ(scanned.codes, "z");
+    EXPECT_EQ(scanned.operators, 4 * 1000 + 4);
+  }
   // The limit stops the analysis where it stopped when every token was
   // read: six passed operators and BT leave the font and the string unread.
   EXPECT_EQ(ScannedPage("0 g 1 g 0 g 1 g 0 g 1 g BT /F1 10 Tf (a) Tj ET", 7).codes, "");
