@@ -19,6 +19,7 @@
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/syntax/VKPDFLexer.h"
 #include "engine/pdf/file/syntax/VKPDFSkippers.h"
+#include "engine/pdf/file/syntax/VKPDFStream.h"
 
 namespace {
 
@@ -200,6 +201,11 @@ struct OperatorEntry {
 };
 
 const OperatorEntry *findOperator(const VKUniStr1024 *token);
+void passDroppedOperations(VKPDFContext *context);
+
+bool analysing(const VKPDFContext *context) {
+  return context->content->glyphAnalysis.analysisPass != 0;
+}
 
 void runOperator(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   ++context->content->interpreter.operatorCount;
@@ -207,15 +213,14 @@ void runOperator(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   const OperatorEntry *found = findOperator(&context->token);
   const VKPDFOperator *entry = found != nullptr ? found->handler : nullptr;
   // The glyph analysis interprets text only.
-  if (entry != nullptr && context->content->glyphAnalysis.analysisPass != 0 && !found->textScan) {
-    entry = nullptr;
-  }
+  if (entry != nullptr && analysing(context) && !found->textScan) entry = nullptr;
   // An operator short of its operands is dropped: run, it would read the
   // numbers an earlier operator left in the slots and draw with them.
   if (entry != nullptr && context->content->interpreter.operandCount >= entry->operandCount) {
     entry->handler(context, page, nested);
   }
   context->content->interpreter.operandCount = 0;
+  if (entry == nullptr && analysing(context)) passDroppedOperations(context);
 }
 
 int32_t handleToken(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
@@ -244,7 +249,12 @@ int32_t handleToken(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
     default:
       break;
   }
-  if (pushIfOperand(context)) return kVKPDFTokenDone;
+  if (pushIfOperand(context)) {
+    // Tried once for an operation, at its first number.
+    if (analysing(context) && context->content->interpreter.operandCount == 1)
+      passDroppedOperations(context);
+    return kVKPDFTokenDone;
+  }
   if (tokenStartsWith(context, '/')) return handleName(context, page);
   if (tokenIsShort(context, '(', 0) || tokenIsShort(context, '<', 0)) {
     // Shown at once, before its operator; the numbers before it stay the
@@ -396,9 +406,14 @@ struct OperatorIndex {
   }
 };
 
+const OperatorIndex &operatorIndex() {
+  static const OperatorIndex index;
+  return index;
+}
+
 const OperatorEntry *findOperator(const VKUniStr1024 *token) {
   if (token->count == 0 || token->count > 3) return nullptr;
-  static const OperatorIndex index;
+  const OperatorIndex &index = operatorIndex();
   uint32_t key = 0;
   for (uint32_t unit = 0; unit < token->count; ++unit) {
     // A NUL unit ends the name as it would a C string.
@@ -407,6 +422,90 @@ const OperatorEntry *findOperator(const VKUniStr1024 *token) {
     key = (key << 8) | token->units[unit];
   }
   return key == 0 ? nullptr : index.find(key);
+}
+
+// The bytes of a content stream as passDroppedOperations tells them apart:
+// the white space the lexer skips, the delimiters that end a token without
+// being part of it, the number units, '+' (a number's sign, else part of a
+// name), and the letters, '*' and the quotes of operator names. Any other
+// byte ends the passing.
+enum class PassedByte : uint8_t { other, separator, delimiter, numberUnit, plus, nameUnit };
+
+struct PassedBytes {
+  PassedByte kinds[256] = {};
+  constexpr PassedBytes() {
+    for (int byte = 0; byte < 256; ++byte) {
+      PassedByte kind = PassedByte::other;
+      if (byte == ' ' || byte == '\n' || byte == '\r' || byte == '\t') {
+        kind = PassedByte::separator;
+      } else if (byte == '(' || byte == ')' || byte == '/' || byte == '<' || byte == '>' ||
+                 byte == '[' || byte == ']' || byte == '{' || byte == '}') {
+        kind = PassedByte::delimiter;
+      } else if (byte < 64 && ((kNumberUnits >> byte) & 1) != 0) {
+        kind = PassedByte::numberUnit;
+      } else if (byte == '+') {
+        kind = PassedByte::plus;
+      } else if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte == '*' ||
+                 byte == '\'' || byte == '"') {
+        kind = PassedByte::nameUnit;
+      }
+      kinds[byte] = kind;
+    }
+  }
+};
+constexpr PassedBytes kPassedBytes;
+
+// The glyph analysis runs the text operators only. The operations that
+// follow in the lexer's window and that it would drop (numbers and one
+// known operator it does not run: paths, colours, marked content ...) are
+// passed over in the window's bytes, without making tokens of them, each
+// left as the interpreter leaves it: the operator counted towards the
+// page's limit and no operands. The passing stops short of anything else (a
+// name, a string, an array, a comment, an operator the analysis runs, a
+// token that may run on past the window's last byte), which the interpreter
+// reads as before; an operation not passed whole is not passed at all.
+void passDroppedOperations(VKPDFContext *context) {
+  const VKPDFStream *stream = context->currentStream;
+  if (stream != nullptr && (stream->flags & kVKPDFStreamEndOfData) != 0) return;
+  // Reading the window's last byte refills it: the bytes stop short of it.
+  const int64_t end = context->windowCount - 1;
+  const uint8_t *window = context->window;
+  const PassedByte *kinds = kPassedBytes.kinds;
+  VKPDFInterpreterState &state = context->content->interpreter;
+  int64_t position = context->windowPosition;
+  while (position < end) {
+    while (position < end && kinds[window[position]] == PassedByte::separator) ++position;
+    const int64_t start = position;
+    // A number as pushIfOperand takes one: an optional leading '+', then
+    // number units only.
+    if (position < end && window[position] == '+') ++position;
+    const int64_t units = position;
+    bool number = true;
+    for (; position < end; ++position) {
+      const PassedByte kind = kinds[window[position]];
+      if (kind == PassedByte::numberUnit) continue;
+      if (kind != PassedByte::plus && kind != PassedByte::nameUnit) break;
+      number = false;
+    }
+    const int64_t length = position - start;
+    if (length == 0 || position >= end) return;
+    const PassedByte after = kinds[window[position]];
+    if (after != PassedByte::separator && after != PassedByte::delimiter) return;
+    if (number && position > units) {
+      if (after == PassedByte::delimiter) return;
+      continue;
+    }
+    if (length > 3) return;
+    uint32_t key = 0;
+    for (int64_t at = start; at < position; ++at) key = (key << 8) | window[at];
+    const OperatorEntry *entry = operatorIndex().find(key);
+    if (entry == nullptr || entry->textScan) return;
+    // The operation is passed: as runOperator leaves a dropped operator.
+    context->windowPosition = position;
+    ++state.operatorCount;
+    state.operandCount = 0;
+    if (operatorLimitReached(context) || after == PassedByte::delimiter) return;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 #include <vector>
 
 #include "engine/fonts_colours/glyphs/VKPDFGlyphTables.h"
@@ -48,18 +47,59 @@ bool isIdentity(const VKPDFFont *font) {
   return (font->encodingBits & kVKPDFEncodingIdentity) != 0;
 }
 
-// The standard encoding of the name, or null for any other name.
-const VKPDFGlyphNameRow *standardEncodingNamed(std::string_view name) {
-  if (name == "StandardEncoding")
-    return VKPDFStandardEncodingTable(VKPDFStandardEncoding::standard);
-  if (name == "MacRomanEncoding")
-    return VKPDFStandardEncodingTable(VKPDFStandardEncoding::macRoman);
-  if (name == "WinAnsiEncoding") return VKPDFStandardEncodingTable(VKPDFStandardEncoding::winAnsi);
-  if (name == "PDFDocEncoding") return VKPDFStandardEncodingTable(VKPDFStandardEncoding::pdfDoc);
-  if (name == "MacExpertEncoding") {
-    return VKPDFStandardEncodingTable(VKPDFStandardEncoding::macExpert);
+// The standard encoding a font's /Encoding names, with its table (null for
+// any other name, and for no name). Told apart by the name's first letter and
+// then compared once: this runs for every code the text shows.
+struct NamedEncoding {
+  bool named = false;                        // the font names an encoding
+  const VKPDFGlyphNameRow *table = nullptr;  // a standard encoding's table
+  bool glyphNamesFirst = false;              // MacRoman, WinAnsi or MacExpert
+  bool winAnsi = false;
+};
+
+// Whether the text, of at most `size` units and ended by a 0 when shorter,
+// is the literal.
+template <size_t N>
+bool nameIs(const char *text, size_t size, const char (&literal)[N]) {
+  constexpr size_t length = N - 1;
+  return length <= size && std::memcmp(text, literal, length) == 0 &&
+         (length == size || text[length] == '\0');
+}
+
+NamedEncoding namedEncodingOf(const VKPDFFont *font) {
+  const char *name = font->encodingName;
+  constexpr size_t size = sizeof font->encodingName;
+  NamedEncoding found;
+  found.named = name[0] != '\0';
+  switch (name[0]) {
+    case 'M':
+      if (nameIs(name, size, "MacRomanEncoding")) {
+        found.table = VKPDFStandardEncodingTable(VKPDFStandardEncoding::macRoman);
+        found.glyphNamesFirst = true;
+      } else if (nameIs(name, size, "MacExpertEncoding")) {
+        found.table = VKPDFStandardEncodingTable(VKPDFStandardEncoding::macExpert);
+        found.glyphNamesFirst = true;
+      }
+      break;
+    case 'W':
+      if (nameIs(name, size, "WinAnsiEncoding")) {
+        found.table = VKPDFStandardEncodingTable(VKPDFStandardEncoding::winAnsi);
+        found.glyphNamesFirst = true;
+        found.winAnsi = true;
+      }
+      break;
+    case 'S':
+      if (nameIs(name, size, "StandardEncoding"))
+        found.table = VKPDFStandardEncodingTable(VKPDFStandardEncoding::standard);
+      break;
+    case 'P':
+      if (nameIs(name, size, "PDFDocEncoding"))
+        found.table = VKPDFStandardEncodingTable(VKPDFStandardEncoding::pdfDoc);
+      break;
+    default:
+      break;
   }
-  return nullptr;
+  return found;
 }
 
 uint16_t adjusted(const VKPDFFont *font, uint16_t value) {
@@ -129,9 +169,7 @@ int64_t columnCID(const VKPDFCIDCollectionTable *table, int32_t column, uint32_t
 // the bullet.
 bool isUnusedWinAnsiCode(const VKPDFFont *font, uint16_t code) {
   if (code != 129 && code != 141 && code != 143 && code != 144 && code != 157) return false;
-  return std::string_view(font->encodingName,
-                          strnlen(font->encodingName, sizeof font->encodingName)) ==
-         "WinAnsiEncoding";
+  return namedEncodingOf(font).winAnsi;
 }
 
 // Whether /Differences gives the code a glyph name other than the one a
@@ -253,16 +291,12 @@ bool VKPDFCharCodeToUnicode(VKPDFContext *, const VKPDFFont *font, uint16_t code
 
 bool VKPDFBaseEncodingToUnicode(const VKPDFFont *font, uint16_t code, VKPDFUnicodeValue *value) {
   if (font == nullptr || code >= 256) return false;
-  const std::string_view encoding(font->encodingName,
-                                  strnlen(font->encodingName, sizeof font->encodingName));
-  if (encoding == "MacRomanEncoding" || encoding == "WinAnsiEncoding" ||
-      encoding == "MacExpertEncoding") {
-    if (VKPDFCodeGlyphNameToUnicode(font, code, value) == 1) return true;
-  }
+  const NamedEncoding encoding = namedEncodingOf(font);
+  if (encoding.glyphNamesFirst && VKPDFCodeGlyphNameToUnicode(font, code, value) == 1) return true;
   const char *name = font->codeTable[code].glyphName;
   uint16_t found = 0;
-  if (!encoding.empty()) {
-    const VKPDFGlyphNameRow *table = standardEncodingNamed(encoding);
+  if (encoding.named) {
+    const VKPDFGlyphNameRow *table = encoding.table;
     if (table != nullptr && (name[0] == '\0' || std::strcmp(name, table[code].name) == 0)) {
       found = table[code].units[0];
     }
@@ -415,7 +449,7 @@ uint16_t VKPDFAdjustUnicode(const VKPDFFont *font, uint16_t value) {
       break;
   }
   if (value < 0x80) return 0;
-  if (font == nullptr || std::strcmp(font->encodingName, "WinAnsiEncoding") != 0) return value;
+  if (font == nullptr || !namedEncodingOf(font).winAnsi) return value;
   // A WinAnsiEncoding code of 0x80-0x9F names the Windows-1252 character.
   const uint16_t windows =
       VKPDFStandardEncodingTable(VKPDFStandardEncoding::winAnsi)[value].units[0];

@@ -317,6 +317,42 @@ TEST(VKPDFCharCodeToUnicode, AdjustmentsOfSingleByteValues) {
   EXPECT_EQ(VKPDFAdjustUnicode(winAnsi.get(), 0xE9), 0xE9);
 }
 
+// The base encoding is the standard encoding of exactly the name: a name
+// that only starts like one, or differs in case, is no standard encoding.
+TEST(VKPDFCharCodeToUnicode, BaseEncodingIsChosenByTheWholeName) {
+  struct Case {
+    const char *name;
+    uint16_t at09, atA4, atD2;  // the values of codes 0x09, 0xA4 and 0xD2 (0: none)
+    bool euro;                  // code 0x80 adjusts to the euro sign
+  };
+  const Case cases[] = {
+      {"StandardEncoding", 0x09, 0x2044, 0, false},
+      {"MacRomanEncoding", 0x09, 0xA7, 0x201C, false},
+      {"WinAnsiEncoding", 0x09, 0xA4, 0xD2, true},
+      {"PDFDocEncoding", 0, 0xA4, 0xD2, false},
+      {"MacExpertEncoding", 0x09, 0, 0, false},
+      {"WinAnsiEncodingX", 0, 0, 0, false},
+      {"WinAnsi", 0, 0, 0, false},
+      {"winansiencoding", 0, 0, 0, false},
+      {"MacRomanEncodin", 0, 0, 0, false},
+      {"MacExpert", 0, 0, 0, false},
+      {"Standard", 0, 0, 0, false},
+      {"PDFDocEncoding ", 0, 0, 0, false},
+  };
+  for (const Case &row : cases) {
+    TestFont font(row.name);
+    const std::pair<uint16_t, uint16_t> codes[] = {
+        {0x09, row.at09}, {0xA4, row.atA4}, {0xD2, row.atD2}};
+    for (const auto &[code, expected] : codes) {
+      VKPDFUnicodeValue value = {};
+      EXPECT_EQ(VKPDFBaseEncodingToUnicode(font.get(), code, &value), expected != 0)
+          << row.name << " " << code;
+      EXPECT_EQ(value.units[0], expected) << row.name << " " << code;
+    }
+    EXPECT_EQ(VKPDFAdjustUnicode(font.get(), 0x80), row.euro ? 0x20AC : 0x80) << row.name;
+  }
+}
+
 TEST(VKPDFCharCodeToUnicode, UnusableValues) {
   TestFont font;
   VKPDFUnicodeValue value = {{0xE001, 0, 0, 0}};

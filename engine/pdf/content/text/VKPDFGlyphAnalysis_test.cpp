@@ -180,22 +180,31 @@ std::vector<std::string> scanObjects() {
 // The records the glyph analysis leaves for the first page of a file: text
 // and the records of anything else it drew.
 struct ScannedPage {
-  explicit ScannedPage(const std::string &content)
+  explicit ScannedPage(const std::string &content, int64_t operatorLimit = 0)
       : document(onePageFile(content, kScanResources, scanObjects())) {
     VKPDFContext *context = document.document->context();
+    if (operatorLimit > 0) context->limits.operatorsPerPage = operatorLimit;
     VKPDFBuildPageRecords(context);
     VKPDFMeasurePages(context);
     VKPDFPage *page = &context->pages[0];
     context->content->glyphAnalysis.analysisPass = 1;
     VKPDFReadPage(context, page);
     context->content->glyphAnalysis.analysisPass = 0;
+    operators = context->content->interpreter.operatorCount;
     const VKPDFPageObject *list = VKPDFPageObjects(page->objects);
     for (int64_t index = 0; index < VKPDFPageObjectCount(page->objects); ++index) {
-      const int32_t kind = list[index].kind;
-      if (kind == kVKPDFObjectText) {
+      const VKPDFPageObject &record = list[index];
+      if (record.kind == kVKPDFObjectText) {
         ++texts;
-      } else if (kind != kVKPDFObjectPageStart && kind != kVKPDFObjectPageEnd) {
-        others.push_back(kind);
+        if (record.text.glyphs != nullptr) {
+          const auto *characters =
+              reinterpret_cast<const VKPDFCharacterRecord *>(record.text.glyphs->bytes());
+          for (int64_t at = 0; at < record.text.glyphs->count(); ++at)
+            codes += static_cast<char>(characters[at].code);
+        }
+        spacings.emplace_back(record.text.state.characterSpacing, record.text.state.wordSpacing);
+      } else if (record.kind != kVKPDFObjectPageStart && record.kind != kVKPDFObjectPageEnd) {
+        others.push_back(record.kind);
       }
     }
   }
@@ -203,6 +212,9 @@ struct ScannedPage {
   OpenedDocument document;
   int texts = 0;
   std::vector<int32_t> others;
+  int64_t operators = 0;                            // counted towards the page's limit
+  std::string codes;                                // of every text record, in order
+  std::vector<std::pair<double, double>> spacings;  // character and word spacing of each text
 };
 
 // The analysis reads text only: clipping text does not stop the forms after
@@ -230,6 +242,57 @@ TEST(VKPDFGlyphAnalysis, TheTextScanReadsTextOnly) {
     EXPECT_EQ(scanned.texts, test.texts);
     if (test.texts == 1) EXPECT_TRUE(scanned.others.empty());
   }
+}
+
+// The operations the analysis does not run (paths, colours, line widths,
+// marked content) are passed over whole: the text between them, and the
+// operands of the text operators after them, come out as when every token
+// was read, and each operator still counts towards the page's limit.
+// Tokens that only look like such operations are read as before.
+TEST(VKPDFGlyphAnalysis, TheTextScanPassesOverWhatItDoesNotRun) {
+  const struct {
+    const char *content;
+    std::string codes;
+    int64_t operators;
+    std::pair<double, double> spacing;  // of the last text, in text space
+  } cases[] = {
+      {"0 0 1 rg 10 10 50 50 re f BT /F1 10 Tf 10 10 Td (a) Tj ET 0 0 m 5 5 l S", "a", 11, {0, 0}},
+      {"BT /F1 10 Tf 0.5 w 2 Tc 1 0 0 RG 4 Tw (a) Tj ET", "a", 8, {0.2, 0.4}},
+      // Signs, a comma for a decimal point, a star, a quote operator.
+      {"+1 -2 m 3,5 .4 l h f* BT /F1 10 Tf 1 Tc 10 TL (a) ' 2 3 (b) \" ET", "ab", 11, {0.3, 0.2}},
+      // Operators the analysis runs, right after dropped ones.
+      {"1 w q 1 0 0 1 5 5 cm 2 j BT /F1 10 Tf 0 g 3 Tc (c) Tj ET Q", "c", 11, {0.3, 0}},
+      // A comment, a name, an array, a string, a glued or unknown token and
+      // a number cut by a delimiter stop the passing; what follows is read.
+      {"1 2 m%c 3 4 l\n 5 6 l S BT /F1 10 Tf (d) Tj ET", "d", 8, {0, 0}},
+      {"1 2 m 3 4 lx 5 6 l /Artifact BMC 0 g EMC BT /F1 10 Tf (e) Tj ET", "e", 10, {0, 0}},
+      {"1 2 m 1+2 m [1 2] 0 d 0 g1 g 1 2 3 4 re[] 0 d BT /F1 10 Tf (f) Tj ET", "f", 12, {0, 0}},
+      {"0 0 m 1 1 l S BT /F1 10 Tf 1 2 Td(g)Tj ET 7 8 m/GS1 gs", "g", 10, {0, 0}},
+  };
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.content);
+    const ScannedPage scanned(test.content);
+    EXPECT_EQ(scanned.codes, test.codes);
+    EXPECT_EQ(scanned.operators, test.operators);
+    ASSERT_FALSE(scanned.spacings.empty());
+    EXPECT_NEAR(scanned.spacings.back().first, test.spacing.first, 1e-9);
+    EXPECT_NEAR(scanned.spacings.back().second, test.spacing.second, 1e-9);
+  }
+  // Operations across the ends of the lexer's window (4 KB) are read whole
+  // however the ends fall: each operator is counted once.
+  for (size_t shift = 0; shift < 12; ++shift) {
+    SCOPED_TRACE(shift);
+    std::string content(shift, ' ');
+    for (int repeat = 0; repeat < 1000; ++repeat) content += "10.5 -20 m 30 +40 l S 0 g ";
+    content += "BT /F1 10 Tf (z) Tj ET";
+    const ScannedPage scanned(content);
+    EXPECT_EQ(scanned.codes, "z");
+    EXPECT_EQ(scanned.operators, 4 * 1000 + 4);
+  }
+  // The limit stops the analysis where it stopped when every token was
+  // read: six passed operators and BT leave the font and the string unread.
+  EXPECT_EQ(ScannedPage("0 g 1 g 0 g 1 g 0 g 1 g BT /F1 10 Tf (a) Tj ET", 7).codes, "");
+  EXPECT_EQ(ScannedPage("0 g 1 g 0 g 1 g 0 g 1 g BT /F1 10 Tf (a) Tj ET", 10).codes, "a");
 }
 
 // A code is marked by what it maps to in its own font however often the
