@@ -35,13 +35,6 @@ bool startsWithIgnoringCase(const std::string &text, const char *prefix) {
   return text.size() >= length && strncasecmp(text.c_str(), prefix, length) == 0;
 }
 
-std::string withoutFileScheme(const char *path) {
-  if (path == nullptr) return {};
-  std::string text(path);
-  if (startsWithIgnoringCase(text, "file:")) text.erase(0, 5);
-  return text;
-}
-
 // A regular file within the size limit, checked on the open descriptor so
 // that what is read is what was checked; -1 otherwise.
 int openRegularFile(const std::string &path, int64_t *size) {
@@ -71,7 +64,8 @@ void VKSetPhotoshopHeaderReader(VKPhotoshopHeaderReader reader) {
 }
 
 VKInputStream *VKOpenLinkedFile(const char *path) {
-  const std::string file = withoutFileScheme(path);
+  if (path == nullptr) return nullptr;
+  const std::string file = VKLinkPathWithoutFileScheme(path);
   // The stat test keeps FIFOs and devices from ever being opened.
   if (!isRegularWithinLimit(file)) return nullptr;
   auto filePath = VKRef<VKFilePath>::adopt(new VKFilePath(file, false, false));
@@ -79,8 +73,9 @@ VKInputStream *VKOpenLinkedFile(const char *path) {
 }
 
 VKData *VKReadLinkedFile(const char *path) {
+  if (path == nullptr) return nullptr;
   int64_t size = 0;
-  const int descriptor = openRegularFile(withoutFileScheme(path), &size);
+  const int descriptor = openRegularFile(VKLinkPathWithoutFileScheme(path), &size);
   if (descriptor < 0) return nullptr;
   VKData *data = size > 0 ? new VKData(1, size, 0, 0, false) : nullptr;
   int64_t done = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/foundation/io/VKInputStream.h"
 #include "engine/images/VKLinkedImageInfo.h"
 #include "engine/images/testing/ImageTestSupport.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -154,6 +155,38 @@ TEST(LinkedFiles, OnlyRegularFilesWithinTheSizeLimitOpen) {
   ardix::testing::writeFile(file, ardix::testing::grayTIFF(4, 4, 72));
   auto opened = VKRef<VKData>::adopt(VKReadLinkedFile(("file:" + file.string()).c_str()));
   EXPECT_TRUE(opened);
+}
+
+TEST(LinkedFiles, AFileSchemeInAnyCaseIsTakenOffOnce) {
+  // Opening and reading take the path as the link paths of pictures are
+  // taken: one "file:" in front, in any case, comes off; nothing else does.
+  ardix::testing::ImageTemporaryFolder folder;
+  const fs::path file = folder.path() / "a.tif";
+  const std::vector<uint8_t> tiff = ardix::testing::grayTIFF(4, 4, 72);
+  ardix::testing::writeFile(file, tiff);
+  const struct {
+    std::string path;
+    bool opens;
+  } cases[] = {
+      {file.string(), true},
+      {"file:" + file.string(), true},
+      {"FILE:" + file.string(), true},
+      {"File:" + file.string(), true},
+      {"file:file:" + file.string(), false},
+      {"file" + file.string(), false},
+      {"file:", false},
+      {"", false},
+  };
+  for (const auto &entry : cases) {
+    SCOPED_TRACE(entry.path);
+    auto stream = VKRef<VKInputStream>::adopt(VKOpenLinkedFile(entry.path.c_str()));
+    EXPECT_EQ(stream.get() != nullptr, entry.opens);
+    auto bytes = VKRef<VKData>::adopt(VKReadLinkedFile(entry.path.c_str()));
+    EXPECT_EQ(bytes.get() != nullptr, entry.opens);
+    if (bytes) EXPECT_EQ(bytes->length(), static_cast<int64_t>(tiff.size()));
+  }
+  EXPECT_EQ(VKOpenLinkedFile(nullptr), nullptr);
+  EXPECT_EQ(VKReadLinkedFile(nullptr), nullptr);
 }
 
 }  // namespace

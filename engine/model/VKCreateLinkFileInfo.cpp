@@ -24,10 +24,14 @@ bool fileFound(const VKPicBoxRec &picture) { return (picture.flags & kPictureFil
 
 }  // namespace
 
-std::string VKLinkedFilePath(const VKDocumentDataRec *rec, const std::string &location) {
+std::string VKLinkPathWithoutFileScheme(const std::string &location) {
   const bool scheme =
       location.size() >= 5 && VKStrEqual(location.substr(0, 5).c_str(), "file:", true);
-  const std::string path = scheme ? location.substr(5) : location;
+  return scheme ? location.substr(5) : location;
+}
+
+std::string VKLinkedFilePath(const VKDocumentDataRec *rec, const std::string &location) {
+  const std::string path = VKLinkPathWithoutFileScheme(location);
   if (path.empty() || path[0] == '/') return path;
   const VKFilePath *document = rec != nullptr ? rec->sourcePath : nullptr;
   const char *documentPath = document != nullptr ? document->UTF8String() : nullptr;

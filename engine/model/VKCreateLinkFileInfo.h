@@ -8,6 +8,10 @@
 struct VKDocumentDataRec;
 struct VKPicBoxRec;
 
+// The link path without the "file:" in front of it (in any case), where it
+// has one.
+std::string VKLinkPathWithoutFileScheme(const std::string &location);
+
 // The file a picture's link path (with or without "file:") names on disk.
 // An absolute path stands as it is, and so does the document's own path (a
 // picture that is its document), which the user named. Any other relative

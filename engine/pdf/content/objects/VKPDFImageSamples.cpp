@@ -348,14 +348,13 @@ class PixelConverter {
         if (alpha) out[3] = kOpaque;
       }
     } else {
-      for (int64_t x = left; x < inside; ++x, out += pixelBytes) {
-        // Three bytes copied one by one: a call per pixel costs more.
-        const uint8_t *color = indexedColors_[row[x * step]];
-        out[0] = color[0];
-        out[1] = color[1];
-        out[2] = color[2];
-        if (alpha) out[3] = kOpaque;
-      }
+      // Each entry is four bytes, its colour and an opaque alpha, copied at
+      // once; without alpha the fourth lands where the next pixel's first
+      // is written after, so the last pixel of the row copies three.
+      const int64_t wide = alpha ? inside : std::min(inside, right - 1);
+      int64_t x = left;
+      for (; x < wide; ++x, out += pixelBytes) std::memcpy(out, indexedColors_[row[x * step]], 4);
+      for (; x < inside; ++x, out += pixelBytes) std::memcpy(out, indexedColors_[row[x * step]], 3);
     }
     auto sample = [this](int64_t index) -> uint8_t {
       return index < rowSamples_ ? row_[index] : 0;
@@ -702,8 +701,9 @@ class PixelConverter {
   bool invert_ = false;
   bool mask_ = false;
   mutable std::unordered_map<uint64_t, Pixel> cache_;
-  // The RGB colour of each 8-bit index, as rgb gives it; filled on first use.
-  uint8_t indexedColors_[256][3] = {};
+  // The RGB colour of each 8-bit index, as rgb gives it, and an opaque
+  // alpha byte; filled on first use.
+  uint8_t indexedColors_[256][4] = {};
   bool indexedColorsFilled_ = false;
 
   void fillIndexedColors() {
@@ -715,6 +715,7 @@ class PixelConverter {
                                             ? to8(lookup_[table * kVKPDFImageLookupEntries + index])
                                             : static_cast<uint8_t>(sample);
       }
+      indexedColors_[sample][3] = kOpaque;
     }
     indexedColorsFilled_ = true;
   }

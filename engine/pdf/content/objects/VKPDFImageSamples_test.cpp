@@ -424,6 +424,43 @@ TEST(VKPDFImageSamples, EightBitRowsMatchSixteenBitRows) {
   }
 }
 
+// 8-bit indexed rows take shorter ways than 4-bit ones in RGB and CMYK
+// modes: the same indexes give the same rows at both depths, past the
+// lookup's last entry too, with and without alpha, at every width.
+TEST(VKPDFImageSamples, EightBitIndexedRowsMatchFourBitRows) {
+  const std::vector<VKPDFSample> entries = {
+      {{0, 0, 0, 0}}, {{65535, 0, 32896, 0}}, {{257, 514, 771, 65535}}, {{0, 65535, 0, 0}}};
+  for (int32_t width = 1; width <= 6; ++width) {
+    Bytes indexes;
+    for (int32_t index = 0; index < width * 2; ++index)
+      indexes.push_back(static_cast<uint8_t>((index * 7 + width) % 16));
+    Bytes eightBit = indexes;
+    Bytes fourBit;
+    for (int32_t row = 0; row < 2; ++row) {
+      for (int32_t x = 0; x < width; x += 2) {
+        const uint8_t high = indexes[row * width + x];
+        const uint8_t low = x + 1 < width ? indexes[row * width + x + 1] : 0;
+        fourBit.push_back(static_cast<uint8_t>(high << 4 | low));
+      }
+    }
+    for (const int32_t base : {kVKPDFModelRGB, kVKPDFModelCMYK}) {
+      TestImage eight(width, 2, kVKPDFImageIndexed, 8, eightBit);
+      TestImage four(width, 2, kVKPDFImageIndexed, 4, fourBit);
+      eight.setLookup(base, entries);
+      four.setLookup(base, entries);
+      for (const int32_t mode : {3, 4}) {
+        for (const bool alpha : {false, true}) {
+          const Bytes rows = eight.convert(mode, 8, alpha);
+          EXPECT_EQ(rows, four.convert(mode, 8, alpha))
+              << "width " << width << " base " << base << " mode " << mode << " alpha " << alpha;
+          const int32_t pixelBytes = mode + (alpha ? 1 : 0);
+          EXPECT_EQ(rows.size(), static_cast<size_t>(width * 2 * pixelBytes));
+        }
+      }
+    }
+  }
+}
+
 // Rows of 8-bit samples in CMYK mode: each pixel's inks (an indexed
 // image's through a table of its entries), an opaque alpha where asked, and
 // the inks of 0 samples past the row.
