@@ -64,6 +64,12 @@ constexpr double kPointsPerInch = 72;
 // a long document's many small images (icons, rules, logos on every page)
 // add up as much as its few large ones.
 constexpr int64_t kSpilledImageBytes = 4 * 1024;
+// A document read for anything but a package (its pages drawn, or written
+// as another format) keeps up to this many bytes of its extracted images in
+// memory as they are, rather than in the scratch file: they are read back
+// whole to be drawn, and compressing them there and back would cost more
+// than the memory. Past it they wait in the scratch file, as a package's do.
+constexpr int64_t kUnspilledImageMemory = 48 * 1024 * 1024;
 
 // Picture flags set here.
 constexpr uint32_t kPictureFileFound = 1u << 0;
@@ -307,19 +313,26 @@ struct PendingSpill {
 // extracted file's name. Large images wait in the scratch file, so that a
 // long document's images do not all stay in memory until the package is
 // written; their bytes come back to be written there, with the rows still
-// to be decoded into them. The rows of bytes kept in memory are decoded
-// here.
+// to be decoded into them. With mayStayInMemory (a document not read for a
+// package, a picture not drawn from a JPEG of its own) they stay in memory
+// within the document's bound instead. The rows of bytes kept in memory
+// are decoded here.
 PendingSpill takeExtractedData(VKPDFContext *context, VKDocumentDataRec *rec, VKPicBoxRec &picture,
                                VKPDFXObject &image, VKPageItem *frame,
-                               std::unique_ptr<VKImageBytesFill> rows) {
+                               std::unique_ptr<VKImageBytesFill> rows, bool mayStayInMemory) {
   VKPDFImageOutput &output = image.output;
   picture.imageData = VKRef<VKData>::adopt(output.data);
   output.data = nullptr;
   output.dataOffset = 0;
   PendingSpill spilled;
-  if (picture.imageData && picture.imageData->length() >= kSpilledImageBytes &&
-      VKReserveSpilledBytes(&context->reconstruction->imageSpill, picture.imageData->length(),
-                            &picture.spilledImageData)) {
+  const int64_t length = picture.imageData ? picture.imageData->length() : 0;
+  int64_t &inMemory = context->reconstruction->imageBytesInMemory;
+  if (mayStayInMemory && length >= kSpilledImageBytes &&
+      length <= kUnspilledImageMemory - inMemory) {
+    inMemory += length;
+  } else if (length >= kSpilledImageBytes &&
+             VKReserveSpilledBytes(&context->reconstruction->imageSpill,
+                                   picture.imageData->length(), &picture.spilledImageData)) {
     spilled.file = picture.spilledImageData.file;
     spilled.offset = picture.spilledImageData.offset;
     spilled.data = std::move(picture.imageData);
@@ -585,7 +598,10 @@ int32_t VKPDFDocument::convertImageObject(VKPDFPageObject *object) {
       output.data = nullptr;
       output.dataOffset = 0;
     }
-    spilledData = takeExtractedData(context, dataRec, picture, *image, frame, std::move(rows));
+    // A picture drawn from its JPEG is drawn from it only while its image
+    // data is the scratch file's.
+    spilledData = takeExtractedData(context, dataRec, picture, *image, frame, std::move(rows),
+                                    !ahead && jpeg.empty());
     keepDrawnJPEG(context, picture, jpeg);
   }
   if (image->outputType == 0 && output.file.path.count > 0)

@@ -243,6 +243,36 @@ TEST(VKPDFImageConversionCorpus, ImageFilesAreMadeAheadOnlyWhenAsked) {
   EXPECT_GT(started, 0);
 }
 
+// Read for anything but a package, images stay in memory as they are (the
+// files here are far below the bound), except those drawn from a JPEG of
+// their own; read for a package, those of 4 KiB and more wait in the
+// scratch file.
+TEST(VKPDFImageConversionCorpus, PicturesReadForDrawingStayInMemory) {
+  ARDIX_REQUIRE_SHARED(ardix::testing::corpusFile("MANIFEST.tsv"));
+  int32_t inMemory = 0;
+  int32_t spilled = 0;
+  for (const char *name : kFiles) {
+    const std::filesystem::path pdf = ardix::testing::corpusFile(name);
+    if (!std::filesystem::exists(pdf)) continue;
+    for (const bool ahead : {false, true}) {
+      forEachPicture(pdf, ahead, [&](const VKPicBoxRec *picture) {
+        if (!VKPictureHasImageData(*picture) || !picture->drawnJPEG.empty()) return;
+        const bool held = picture->imageData && picture->imageData->length() >= 4096;
+        if (!ahead && held) {
+          EXPECT_TRUE(picture->spilledImageData.empty()) << name;
+          ++inMemory;
+        }
+        if (ahead) {
+          EXPECT_FALSE(held) << name;
+          if (!picture->spilledImageData.empty()) ++spilled;
+        }
+      });
+    }
+  }
+  EXPECT_GT(inMemory, 0);
+  EXPECT_GT(spilled, 0);
+}
+
 // A picture's bytes, from memory or from the scratch file (made there
 // first where they wait to be made); empty for none.
 std::string pictureBytes(const VKPicBoxRec *picture) {

@@ -116,6 +116,9 @@ struct VKPDFReconstructionState {
   // Where extracted images wait, out of memory, until the package is
   // written; the pictures hold it too.
   VKRef<VKSpillFile> imageSpill;
+  // Bytes of extracted images a document not read for a package keeps in
+  // memory instead (up to a bound).
+  int64_t imageBytesInMemory = 0;
   // Where the image files made while reading wait for the writer.
   std::shared_ptr<VKImageFileAheadStore> imageFilesAhead;
   // The job that draws the image just merged from tiles, left by the merge
