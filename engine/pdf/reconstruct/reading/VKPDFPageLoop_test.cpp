@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/model/VKReadingObserver.h"
@@ -251,6 +253,30 @@ TEST(VKPDFPageLoop, TextPreparedWhileASpreadIsWrittenGivesTheSameIds) {
   EXPECT_EQ(modelIds(beside.document->dataRec), expected);
   EXPECT_EQ(beside.document->dataRec->documentPreference.PageWidth,
             plain.document->dataRec->documentPreference.PageWidth);
+}
+
+TEST(VKPDFPageLoop, SpreadsHandedBesideAreWrittenOffTheReadingThread) {
+  // Pages of one path each are read in far less time than the writing
+  // thread takes to wake: the reader comes for nearly every spread before
+  // the thread has begun it, and must wait for the thread rather than write
+  // the spread itself.
+  const int pages = 40;
+  OpenedDocument document(pagesFile(pages));
+  std::mutex lock;
+  std::vector<std::thread::id> writers;
+  document.document->spreadFinished = [&](VKSpread *) {
+    std::lock_guard<std::mutex> guard(lock);
+    writers.push_back(std::this_thread::get_id());
+    return true;
+  };
+  document.document->writeSpreadsBeside = true;
+  document.document->prepareToRead();
+  ASSERT_EQ(document.document->read(), 0);
+  // Every spread but the last few, which wait for the package.
+  ASSERT_EQ(writers.size(), static_cast<size_t>(pages - 4));
+  const std::thread::id reader = std::this_thread::get_id();
+  for (size_t index = 0; index < writers.size(); ++index)
+    EXPECT_NE(writers[index], reader) << "spread " << index << " written by the reader";
 }
 
 }  // namespace
