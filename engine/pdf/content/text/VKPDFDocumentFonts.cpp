@@ -563,9 +563,11 @@ int32_t VKPDFActivateEmbeddedFont(VKPDFContext *context, VKPDFFont *font) {
 
 void VKPDFReportEmbeddedFontFailure(VKPDFContext *context, const VKPDFFont *font) {
   if (context == nullptr || context->owner == nullptr || font == nullptr) return;
-  VKPDFAwaitModel(context);
-  VKAddDocumentError(context->owner, kErrorTypePreview, kErrorLevelWarn, kErrorUnableToActivateFont,
-                     text(font->rawBaseFont).c_str());
+  vkReader::VKDocument *owner = context->owner;
+  VKPDFChangeModel(context, [owner, name = text(font->rawBaseFont)] {
+    VKAddDocumentError(owner, kErrorTypePreview, kErrorLevelWarn, kErrorUnableToActivateFont,
+                       name.c_str());
+  });
 }
 
 void VKPDFReleasePlatformFonts(VKPDFContext *context) {

@@ -29,7 +29,8 @@ char16_t VKPDFGlyphPictureCharacter(const VKPDFFont *font, uint32_t code);
 // The private-use character of a glyph of the activated program; 0 for a
 // glyph that some character names.
 char16_t VKPDFPictureOfGlyph(const VKPDFFont *font, uint32_t glyph);
-// Adds the warning of a program the font services did not accept.
+// Adds the warning of a program the font services did not accept, as a
+// change of the model reading does not look at (VKPDFChangeModel).
 void VKPDFReportEmbeddedFontFailure(VKPDFContext *context, const VKPDFFont *font);
 // Releases the platform fonts of every font in the context's font cache.
 void VKPDFReleasePlatformFonts(VKPDFContext *context);

@@ -66,8 +66,10 @@ void VKPDFChangeModel(VKPDFContext *context, std::function<void()> change) {
 
 void VKPDFAddReadError(VKPDFContext *context, int32_t level, int32_t errorID) {
   if (context->owner == nullptr) return;
-  VKPDFAwaitModel(context);
-  VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, level, errorID, nullptr);
+  vkReader::VKDocument *owner = context->owner;
+  VKPDFChangeModel(context, [owner, level, errorID] {
+    VKAddDocumentError(owner, vkReader::kVKDocumentErrorRead, level, errorID, nullptr);
+  });
 }
 
 VKDocumentDataRec *VKPDFOwnerData(const VKPDFContext *context) {

@@ -263,7 +263,8 @@ void VKPDFAwaitModel(const VKPDFContext *context);
 void VKPDFChangeModel(VKPDFContext *context, std::function<void()> change);
 
 // Adds a read error to the owning document's error list (nothing without an
-// owner).
+// owner), as a change of the model reading does not look at: while a spread
+// is written beside the reading it waits with the changes owed.
 void VKPDFAddReadError(VKPDFContext *context, int32_t level, int32_t errorID);
 
 // The data record of the document that owns the context; null without a

@@ -1,6 +1,9 @@
 #include "engine/pdf/file/document/VKPDFLimits.h"
 
 #include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "engine/model/VKDocument.h"
 #include "engine/model/VKDocumentError.h"
@@ -32,7 +35,11 @@ void VKPDFSetDefaultResourceLimits(const VKPDFResourceLimits &limits) {
 
 void VKPDFReportLimitReached(VKPDFContext *context, const char *limitName) {
   if (context == nullptr || context->owner == nullptr) return;
-  VKPDFAwaitModel(context);
-  VKAddDocumentError(context->owner, vkReader::kVKDocumentErrorRead, vkReader::kVKDocumentErrorWarn,
-                     kVKPDFErrorCorruptData, limitName);
+  vkReader::VKDocument *owner = context->owner;
+  std::optional<std::string> name;
+  if (limitName != nullptr) name = limitName;
+  VKPDFChangeModel(context, [owner, name = std::move(name)] {
+    VKAddDocumentError(owner, vkReader::kVKDocumentErrorRead, vkReader::kVKDocumentErrorWarn,
+                       kVKPDFErrorCorruptData, name ? name->c_str() : nullptr);
+  });
 }

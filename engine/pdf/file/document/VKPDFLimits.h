@@ -82,5 +82,6 @@ VKPDFResourceLimits VKPDFDefaultResourceLimits();
 void VKPDFSetDefaultResourceLimits(const VKPDFResourceLimits &limits);
 
 // Records that the reading went past a limit: a warning with the corrupt
-// data id whose text names the limit ("operators per page").
+// data id whose text names the limit ("operators per page"). Reading does
+// not look at it: it is a change of the model as VKPDFChangeModel makes one.
 void VKPDFReportLimitReached(VKPDFContext *context, const char *limitName);

@@ -108,10 +108,11 @@ bool VKPDFDocument::spreadsFinishedEarly() {
 }
 
 // One spread at a time: the reader gives it, the thread finishes and writes
-// it, and the reader takes the answer before it goes on with the model. A
-// spread the thread has not begun when the reader comes for it is written
-// by the reader itself, so that a busy machine, which may leave the thread
-// waiting for a core, never keeps the reader waiting for a start.
+// it, and the reader takes the answer before it goes on with the model. The
+// reader never writes a spread itself, not even one the thread has not
+// begun when the reader comes for it: the thread was woken when the spread
+// was given and takes the core the waiting reader gives up, so waiting
+// costs about what writing would, and the writing keeps to its own thread.
 class VKPDFDocument::SpreadWriter {
  public:
   SpreadWriter() {
@@ -140,19 +141,9 @@ class VKPDFDocument::SpreadWriter {
   // Whether a spread was given and its answer not taken yet (the reader's
   // own mark).
   bool busy() const { return given_; }
-  // The answer of the writing given, which runs here when the thread has not
-  // begun it.
+  // The answer of the writing given, once the thread has written it.
   bool take() {
     std::unique_lock<std::mutex> guard(lock_);
-    if (state_ == State::kGiven) {
-      state_ = State::kWriting;
-      guard.unlock();
-      writingSpreadBeside = true;
-      answer_ = write_();
-      writingSpreadBeside = false;
-      guard.lock();
-      state_ = State::kWritten;
-    }
     changed_.wait(guard, [this] { return state_ == State::kWritten; });
     state_ = State::kIdle;
     given_ = false;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/model/VKDocumentError.h"
 #include "engine/model/VKReadingObserver.h"
 #include "engine/model/classes/VKColorData.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
@@ -251,6 +255,85 @@ TEST(VKPDFPageLoop, TextPreparedWhileASpreadIsWrittenGivesTheSameIds) {
   EXPECT_EQ(modelIds(beside.document->dataRec), expected);
   EXPECT_EQ(beside.document->dataRec->documentPreference.PageWidth,
             plain.document->dataRec->documentPreference.PageWidth);
+}
+
+TEST(VKPDFPageLoop, SpreadsHandedBesideAreWrittenOffTheReadingThread) {
+  // Pages of one path each are read in far less time than the writing
+  // thread takes to wake: the reader comes for nearly every spread before
+  // the thread has begun it, and must wait for the thread rather than write
+  // the spread itself.
+  const int pages = 40;
+  OpenedDocument document(pagesFile(pages));
+  std::mutex lock;
+  std::vector<std::thread::id> writers;
+  document.document->spreadFinished = [&](VKSpread *) {
+    std::lock_guard<std::mutex> guard(lock);
+    writers.push_back(std::this_thread::get_id());
+    return true;
+  };
+  document.document->writeSpreadsBeside = true;
+  document.document->prepareToRead();
+  ASSERT_EQ(document.document->read(), 0);
+  // Every spread but the last few, which wait for the package.
+  ASSERT_EQ(writers.size(), static_cast<size_t>(pages - 4));
+  const std::thread::id reader = std::this_thread::get_id();
+  for (size_t index = 0; index < writers.size(); ++index)
+    EXPECT_NE(writers[index], reader) << "spread " << index << " written by the reader";
+}
+
+// Every error of the document's list: its type, level, id and text.
+std::vector<std::string> errorTexts(const VKDocumentDataRec *document) {
+  std::vector<std::string> texts;
+  const VKArray *list = document->errors;
+  for (int64_t index = 0; list != nullptr && index < list->count(); ++index) {
+    const auto *error = static_cast<const vkReader::VKDocumentError *>(list->objectAtIndex(index));
+    texts.push_back(std::to_string(error->type) + " " + std::to_string(error->level) + " " +
+                    std::to_string(error->errorID) + " " + error->parameters);
+  }
+  return texts;
+}
+
+TEST(VKPDFPageLoop, WarningsMetWhileASpreadIsWrittenWaitInTurn) {
+  // Every page runs past a lowered operator limit, which warns while the
+  // page is read: with a spread being written, the warning waits with the
+  // changes owed instead of making the reader wait for the writing, and the
+  // document ends with the same warnings, in the same order, and the same
+  // ids.
+  const VKPDFResourceLimits saved = VKPDFDefaultResourceLimits();
+  VKPDFResourceLimits lowered = saved;
+  lowered.operatorsPerPage = 4;
+  VKPDFSetDefaultResourceLimits(lowered);
+  std::vector<ardix::testing::TestPage> pages;
+  for (int page = 1; page <= 9; ++page) {
+    const std::string across = std::to_string(10 * page);
+    pages.push_back({"[0 0 300 300]", "",
+                     "0 0 m " + across + " 10 l S 0 0 m 10 " + across + " l S 0 0 m 5 5 l S"});
+  }
+  const std::string file = ardix::testing::testPagesPDF(pages);
+  OpenedDocument plain(file);
+  OpenedDocument beside(file);
+  VKPDFSetDefaultResourceLimits(saved);
+
+  plain.document->prepareToRead();
+  ASSERT_EQ(plain.document->read(), 0);
+  const std::vector<std::string> expected = errorTexts(plain.document->dataRec);
+  ASSERT_GE(expected.size(), 1u);
+
+  // Waits for a spread while a page's content is interpreted.
+  VKPDFContext *context = beside.document->context();
+  int waitsWhileInterpreting = 0;
+  const std::function<void()> await = context->awaitModel;
+  context->awaitModel = [&] {
+    if (context->modelInUse && context->contentActive != 0) ++waitsWhileInterpreting;
+    await();
+  };
+  beside.document->spreadFinished = [](VKSpread *) { return true; };
+  beside.document->writeSpreadsBeside = true;
+  beside.document->prepareToRead();
+  ASSERT_EQ(beside.document->read(), 0);
+  EXPECT_EQ(waitsWhileInterpreting, 0);
+  EXPECT_EQ(errorTexts(beside.document->dataRec), expected);
+  EXPECT_EQ(modelIds(beside.document->dataRec), modelIds(plain.document->dataRec));
 }
 
 }  // namespace
