@@ -172,12 +172,12 @@ void VKInitFontLocations(VKDocumentDataRec *) {
   // Only the user, computer and system folders have a counterpart here: the
   // font services' configured folders. The network and supplemental
   // folders, the cloud-font cache, the application folders and the vault
-  // stay absent.
-  if (table().paths[tableIndex(kVKFontLocationUser)] != nullptr &&
-      table().paths[tableIndex(kVKFontLocationComputer)] != nullptr &&
-      table().paths[tableIndex(kVKFontLocationSystem)] != nullptr) {
-    return;
-  }
+  // stay absent. The configuration is asked once per process: a folder it
+  // does not name stays absent, rather than having every document's start
+  // ask the font services again under the lock.
+  static bool foldersConfigured = false;
+  if (foldersConfigured) return;
+  foldersConfigured = true;
   ardix::platform::FontFolderPaths folders = ardix::platform::ConfiguredFontFolders();
   setLocation(kVKFontLocationUser, folders.user, true);
   setLocation(kVKFontLocationComputer, folders.local, true);
