@@ -118,6 +118,75 @@ bool fileHasStyleOf(const VKFontFile *file, VKFontFamily *family) {
   return false;
 }
 
+// The parts of the family that matching it to the search list's files reads
+// and ties, by identity: its name, fonts and file bytes, the file tied to
+// it, and per font the font, its PostScript name and the file tied to it.
+// Each of them changes only by being replaced.
+std::vector<const VKObject *> matchedState(const VKFontFamily *family) {
+  const VKFontFamilyRec &record = family->record;
+  std::vector<const VKObject *> state = {record.Name.get(), record.fonts.get(), record.buffer.get(),
+                                         record.fontInformation.systemName.get()};
+  for (int64_t index = 0; record.fonts && index < record.fonts->count(); ++index) {
+    const auto *style = static_cast<const VKFontStyle *>(record.fonts->objectAtIndex(index));
+    state.push_back(style);
+    if (style == nullptr) continue;
+    state.push_back(style->record.PostScriptName.get());
+    state.push_back(style->record.fontInformation.systemName.get());
+  }
+  return state;
+}
+
+bool sameState(const std::vector<VKRef<VKObject>> &kept, const std::vector<const VKObject *> &now) {
+  if (kept.size() != now.size()) return false;
+  for (size_t index = 0; index < kept.size(); ++index) {
+    if (kept[index].get() != now[index]) return false;
+  }
+  return true;
+}
+
+// Whether matching the family again could change it. Matching ties each
+// font to the last face of the files that has its family and PostScript
+// name, and matching the same files to the family as it stood after the
+// last match ties each to what it is tied to already. So the family is
+// matched again only when it changed since (a font added, one tied
+// elsewhere, a new name), when an entry is new to it, or when a file added
+// to an entry since could serve it: the whole match then runs again, so
+// that the last matching face still wins.
+bool familyNeedsMatching(VKDocumentDataRec *rec, VKFontFamily *family) {
+  const std::vector<const VKObject *> state = matchedState(family);
+  for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
+    auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
+    if (folder == nullptr || folder->files == nullptr) continue;
+    auto found = folder->matches.find(family);
+    if (found == folder->matches.end() || !sameState(found->second.state, state)) return true;
+    const int64_t fileCount = folder->files->count();
+    for (int64_t fileIndex = found->second.fileCount; fileIndex < fileCount; ++fileIndex) {
+      auto *file = static_cast<VKFontFile *>(folder->files->objectAtIndex(fileIndex));
+      if (file != nullptr && fileHasFamily(file, family) && fileMayServeDocument(rec, file))
+        return true;
+    }
+  }
+  return false;
+}
+
+// Records that the family, as it stands now, was matched to every file of
+// the search list's entries (or that the files added since cannot serve
+// it).
+void keepMatchedFamily(VKDocumentDataRec *rec, VKFontFamily *family) {
+  const std::vector<const VKObject *> state = matchedState(family);
+  for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
+    auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
+    if (folder == nullptr || folder->files == nullptr) continue;
+    VKFontFolderMatch &match = folder->matches[family];
+    if (!match.family) match.family = VKRef<VKObject>::retain(family);
+    match.fileCount = folder->files->count();
+    if (sameState(match.state, state)) continue;
+    match.state.clear();
+    for (const VKObject *part : state)
+      match.state.push_back(VKRef<VKObject>::retain(const_cast<VKObject *>(part)));
+  }
+}
+
 // The file-system work of matching the families to the search list's files,
 // done before the matching takes the lock: the files a family could match
 // are looked at, and the first one that ties a font of a family whose file
@@ -135,7 +204,8 @@ void lookAtMatchedFilesAhead(VKDocumentDataRec *rec) {
     std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
     for (int64_t familyIndex = 0; familyIndex < rec->fontFamilies->count(); ++familyIndex) {
       VKFontFamily *family = familyAt(rec, familyIndex);
-      if (family == nullptr || isEmpty(family->record.Name)) continue;
+      if (family == nullptr || isEmpty(family->record.Name) || !familyNeedsMatching(rec, family))
+        continue;
       const bool wantsBytes = family->record.fonts && !family->record.buffer;
       for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
         auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
@@ -447,6 +517,12 @@ void VKMatchFamiliesToFolderFonts(VKDocumentDataRec *rec) {
   for (int64_t familyIndex = 0; familyIndex < rec->fontFamilies->count(); ++familyIndex) {
     VKFontFamily *family = familyAt(rec, familyIndex);
     if (family == nullptr || isEmpty(family->record.Name)) continue;
+    // A family the files were matched to as it stands is left as it is:
+    // a document resolves its fonts again after each font it reads.
+    if (!familyNeedsMatching(rec, family)) {
+      keepMatchedFamily(rec, family);
+      continue;
+    }
     for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
       auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
       if (folder == nullptr || folder->files == nullptr) continue;
@@ -458,6 +534,7 @@ void VKMatchFamiliesToFolderFonts(VKDocumentDataRec *rec) {
           matchFileToFamily(rec, file, family);
       }
     }
+    keepMatchedFamily(rec, family);
   }
 }
 
