@@ -118,72 +118,80 @@ bool fileHasStyleOf(const VKFontFile *file, VKFontFamily *family) {
   return false;
 }
 
-// The parts of the family that matching it to the search list's files reads
-// and ties, by identity: its name, fonts and file bytes, the file tied to
-// it, and per font the font, its PostScript name and the file tied to it.
-// Each of them changes only by being replaced.
-std::vector<const VKObject *> matchedState(const VKFontFamily *family) {
+// Calls visit with each part of the family that matching it to the search
+// list's files reads and ties, by identity: its name, fonts and file bytes,
+// the file tied to it, and per font the font, its PostScript name and the
+// file tied to it. Each of them changes only by being replaced.
+template <typename Visit>
+void visitMatchedParts(const VKFontFamily *family, Visit visit) {
   const VKFontFamilyRec &record = family->record;
-  std::vector<const VKObject *> state = {record.Name.get(), record.fonts.get(), record.buffer.get(),
-                                         record.fontInformation.systemName.get()};
+  visit(record.Name.get());
+  visit(record.fonts.get());
+  visit(record.buffer.get());
+  visit(record.fontInformation.systemName.get());
   for (int64_t index = 0; record.fonts && index < record.fonts->count(); ++index) {
     const auto *style = static_cast<const VKFontStyle *>(record.fonts->objectAtIndex(index));
-    state.push_back(style);
+    visit(style);
     if (style == nullptr) continue;
-    state.push_back(style->record.PostScriptName.get());
-    state.push_back(style->record.fontInformation.systemName.get());
+    visit(style->record.PostScriptName.get());
+    visit(style->record.fontInformation.systemName.get());
   }
-  return state;
 }
 
-bool sameState(const std::vector<VKRef<VKObject>> &kept, const std::vector<const VKObject *> &now) {
-  if (kept.size() != now.size()) return false;
-  for (size_t index = 0; index < kept.size(); ++index) {
-    if (kept[index].get() != now[index]) return false;
-  }
-  return true;
+bool isMatchedState(const std::vector<VKRef<VKObject>> &kept, const VKFontFamily *family) {
+  size_t index = 0;
+  bool same = true;
+  visitMatchedParts(family, [&](const VKObject *part) {
+    same = same && index < kept.size() && kept[index].get() == part;
+    ++index;
+  });
+  return same && index == kept.size();
 }
 
-// Whether matching the family again could change it. Matching ties each
+// Whether matching the family again leaves it as it is. Matching ties each
 // font to the last face of the files that has its family and PostScript
 // name, and matching the same files to the family as it stood after the
 // last match ties each to what it is tied to already. So the family is
-// matched again only when it changed since (a font added, one tied
-// elsewhere, a new name), when an entry is new to it, or when a file added
-// to an entry since could serve it: the whole match then runs again, so
-// that the last matching face still wins.
-bool familyNeedsMatching(VKDocumentDataRec *rec, VKFontFamily *family) {
-  const std::vector<const VKObject *> state = matchedState(family);
+// matched again when it changed since (a font added, one tied elsewhere, a
+// new name), when an entry is new to it, or when a file added to an entry
+// since could serve it: the whole match then runs again, so that the last
+// matching face still wins. With keepNewFiles, the files added since that
+// cannot serve the family count as matched.
+bool familyMatchIsCurrent(VKDocumentDataRec *rec, const VKFontFamily *family, bool keepNewFiles) {
+  bool stateCompared = false;
   for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
     auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
     if (folder == nullptr || folder->files == nullptr) continue;
     auto found = folder->matches.find(family);
-    if (found == folder->matches.end() || !sameState(found->second.state, state)) return true;
+    if (found == folder->matches.end()) return false;
+    // Every entry keeps the state of the same match: one comparison does.
+    if (!stateCompared && !isMatchedState(found->second.state, family)) return false;
+    stateCompared = true;
     const int64_t fileCount = folder->files->count();
     for (int64_t fileIndex = found->second.fileCount; fileIndex < fileCount; ++fileIndex) {
       auto *file = static_cast<VKFontFile *>(folder->files->objectAtIndex(fileIndex));
       if (file != nullptr && fileHasFamily(file, family) && fileMayServeDocument(rec, file))
-        return true;
+        return false;
     }
+    if (keepNewFiles) found->second.fileCount = fileCount;
   }
-  return false;
+  return true;
 }
 
 // Records that the family, as it stands now, was matched to every file of
-// the search list's entries (or that the files added since cannot serve
-// it).
+// the search list's entries.
 void keepMatchedFamily(VKDocumentDataRec *rec, VKFontFamily *family) {
-  const std::vector<const VKObject *> state = matchedState(family);
   for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
     auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
     if (folder == nullptr || folder->files == nullptr) continue;
     VKFontFolderMatch &match = folder->matches[family];
     if (!match.family) match.family = VKRef<VKObject>::retain(family);
     match.fileCount = folder->files->count();
-    if (sameState(match.state, state)) continue;
+    if (isMatchedState(match.state, family)) continue;
     match.state.clear();
-    for (const VKObject *part : state)
+    visitMatchedParts(family, [&match](const VKObject *part) {
       match.state.push_back(VKRef<VKObject>::retain(const_cast<VKObject *>(part)));
+    });
   }
 }
 
@@ -204,8 +212,10 @@ void lookAtMatchedFilesAhead(VKDocumentDataRec *rec) {
     std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
     for (int64_t familyIndex = 0; familyIndex < rec->fontFamilies->count(); ++familyIndex) {
       VKFontFamily *family = familyAt(rec, familyIndex);
-      if (family == nullptr || isEmpty(family->record.Name) || !familyNeedsMatching(rec, family))
+      if (family == nullptr || isEmpty(family->record.Name) ||
+          familyMatchIsCurrent(rec, family, false)) {
         continue;
+      }
       const bool wantsBytes = family->record.fonts && !family->record.buffer;
       for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
         auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
@@ -519,10 +529,7 @@ void VKMatchFamiliesToFolderFonts(VKDocumentDataRec *rec) {
     if (family == nullptr || isEmpty(family->record.Name)) continue;
     // A family the files were matched to as it stands is left as it is:
     // a document resolves its fonts again after each font it reads.
-    if (!familyNeedsMatching(rec, family)) {
-      keepMatchedFamily(rec, family);
-      continue;
-    }
+    if (familyMatchIsCurrent(rec, family, true)) continue;
     for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
       auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
       if (folder == nullptr || folder->files == nullptr) continue;
