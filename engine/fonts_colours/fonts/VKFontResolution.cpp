@@ -161,7 +161,9 @@ bool familyMatchIsCurrent(VKDocumentDataRec *rec, const VKFontFamily *family, bo
   bool stateCompared = false;
   for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
     auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
-    if (folder == nullptr || folder->files == nullptr) continue;
+    // An empty entry gives the match nothing; one that has had files since
+    // has no record of the family and is matched.
+    if (folder == nullptr || folder->files == nullptr || folder->files->count() == 0) continue;
     auto found = folder->matches.find(family);
     if (found == folder->matches.end()) return false;
     // Every entry keeps the state of the same match: one comparison does.
@@ -179,11 +181,11 @@ bool familyMatchIsCurrent(VKDocumentDataRec *rec, const VKFontFamily *family, bo
 }
 
 // Records that the family, as it stands now, was matched to every file of
-// the search list's entries.
+// the search list's entries that have any.
 void keepMatchedFamily(VKDocumentDataRec *rec, VKFontFamily *family) {
   for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
     auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
-    if (folder == nullptr || folder->files == nullptr) continue;
+    if (folder == nullptr || folder->files == nullptr || folder->files->count() == 0) continue;
     VKFontFolderMatch &match = folder->matches[family];
     if (!match.family) match.family = VKRef<VKObject>::retain(family);
     match.fileCount = folder->files->count();
@@ -193,6 +195,16 @@ void keepMatchedFamily(VKDocumentDataRec *rec, VKFontFamily *family) {
       match.state.push_back(VKRef<VKObject>::retain(const_cast<VKObject *>(part)));
     });
   }
+}
+
+// Whether an entry of the search list has files: without any, matching
+// has nothing to do. Asked under the lock.
+bool searchListHasFiles(VKDocumentDataRec *rec) {
+  for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
+    auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
+    if (folder != nullptr && folder->files != nullptr && folder->files->count() > 0) return true;
+  }
+  return false;
 }
 
 // The file-system work of matching the families to the search list's files,
@@ -210,6 +222,7 @@ void lookAtMatchedFilesAhead(VKDocumentDataRec *rec) {
   std::vector<Candidate> candidates;
   {
     std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+    if (!searchListHasFiles(rec)) return;
     for (int64_t familyIndex = 0; familyIndex < rec->fontFamilies->count(); ++familyIndex) {
       VKFontFamily *family = familyAt(rec, familyIndex);
       if (family == nullptr || isEmpty(family->record.Name) ||
@@ -524,6 +537,7 @@ void VKMatchFamiliesToFolderFonts(VKDocumentDataRec *rec) {
   lookAtMatchedFilesAhead(rec);
   // The faces of the shared file lists get their names and fonts here.
   std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+  if (!searchListHasFiles(rec)) return;
   for (int64_t familyIndex = 0; familyIndex < rec->fontFamilies->count(); ++familyIndex) {
     VKFontFamily *family = familyAt(rec, familyIndex);
     if (family == nullptr || isEmpty(family->record.Name)) continue;
