@@ -4,6 +4,8 @@
 // folder path and its font files.
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/foundation/containers/VKObject.h"
 
@@ -31,6 +33,16 @@ enum VKFontLocation : uint32_t {
   kVKFontLocationUserLocated = 0xFFFFFFFF,
 };
 
+// What matching a document's font family to an entry's files last walked:
+// how many of the files, and the family's parts the match reads and ties as
+// they stood after it (held, so that no address is reused for another
+// object while the record lives).
+struct VKFontFolderMatch {
+  VKRef<VKObject> family;
+  int64_t fileCount = 0;
+  std::vector<VKRef<VKObject>> state;
+};
+
 class VKFontFolder : public VKObject {
  public:
   VKFontFolder() = default;
@@ -39,6 +51,9 @@ class VKFontFolder : public VKObject {
   uint32_t locationFlags = 0;
   VKString *path = nullptr;  // null for the document-fonts entry
   VKArray *files = nullptr;  // VKFontFile objects
+  // The matches of the document's families to the files, by family; kept
+  // by VKMatchFamiliesToFolderFonts under the font locations' lock.
+  std::unordered_map<const VKObject *, VKFontFolderMatch> matches;
 
  protected:
   ~VKFontFolder() override;

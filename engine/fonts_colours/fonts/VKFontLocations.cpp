@@ -168,17 +168,18 @@ VKArray **VKFontLocationFilesVariable(uint32_t location) {
 }
 
 void VKInitFontLocations(VKDocumentDataRec *) {
-  std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
   // Only the user, computer and system folders have a counterpart here: the
   // font services' configured folders. The network and supplemental
   // folders, the cloud-font cache, the application folders and the vault
-  // stay absent.
-  if (table().paths[tableIndex(kVKFontLocationUser)] != nullptr &&
-      table().paths[tableIndex(kVKFontLocationComputer)] != nullptr &&
-      table().paths[tableIndex(kVKFontLocationSystem)] != nullptr) {
-    return;
-  }
-  ardix::platform::FontFolderPaths folders = ardix::platform::ConfiguredFontFolders();
+  // stay absent. The configuration is asked once per process, before the
+  // lock is taken: loading it (the font services' first question) is slow,
+  // and documents other threads are already reading need the lock
+  // meanwhile. A folder it does not name stays absent.
+  static const ardix::platform::FontFolderPaths folders = ardix::platform::ConfiguredFontFolders();
+  std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+  static bool foldersSet = false;
+  if (foldersSet) return;
+  foldersSet = true;
   setLocation(kVKFontLocationUser, folders.user, true);
   setLocation(kVKFontLocationComputer, folders.local, true);
   setLocation(kVKFontLocationSystem, folders.system, true);

@@ -20,7 +20,8 @@ class VKFilePath;
 class VKString;
 struct VKDocumentDataRec;
 
-// Fills the folder paths of the table that are still unknown.
+// Fills the folder paths of the table from the font services' configured
+// folders, once per process.
 void VKInitFontLocations(VKDocumentDataRec *rec);
 // Looks for the fonts that travel with the document; 1 when document fonts
 // were found now or by an earlier call, else 0.

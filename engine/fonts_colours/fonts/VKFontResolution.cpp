@@ -118,6 +118,95 @@ bool fileHasStyleOf(const VKFontFile *file, VKFontFamily *family) {
   return false;
 }
 
+// Calls visit with each part of the family that matching it to the search
+// list's files reads and ties, by identity: its name, fonts and file bytes,
+// the file tied to it, and per font the font, its PostScript name and the
+// file tied to it. Each of them changes only by being replaced.
+template <typename Visit>
+void visitMatchedParts(const VKFontFamily *family, Visit visit) {
+  const VKFontFamilyRec &record = family->record;
+  visit(record.Name.get());
+  visit(record.fonts.get());
+  visit(record.buffer.get());
+  visit(record.fontInformation.systemName.get());
+  for (int64_t index = 0; record.fonts && index < record.fonts->count(); ++index) {
+    const auto *style = static_cast<const VKFontStyle *>(record.fonts->objectAtIndex(index));
+    visit(style);
+    if (style == nullptr) continue;
+    visit(style->record.PostScriptName.get());
+    visit(style->record.fontInformation.systemName.get());
+  }
+}
+
+bool isMatchedState(const std::vector<VKRef<VKObject>> &kept, const VKFontFamily *family) {
+  size_t index = 0;
+  bool same = true;
+  visitMatchedParts(family, [&](const VKObject *part) {
+    same = same && index < kept.size() && kept[index].get() == part;
+    ++index;
+  });
+  return same && index == kept.size();
+}
+
+// Whether matching the family again leaves it as it is. Matching ties each
+// font to the last face of the files that has its family and PostScript
+// name, and matching the same files to the family as it stood after the
+// last match ties each to what it is tied to already. So the family is
+// matched again when it changed since (a font added, one tied elsewhere, a
+// new name), when an entry is new to it, or when a file added to an entry
+// since could serve it: the whole match then runs again, so that the last
+// matching face still wins. With keepNewFiles, the files added since that
+// cannot serve the family count as matched.
+bool familyMatchIsCurrent(VKDocumentDataRec *rec, const VKFontFamily *family, bool keepNewFiles) {
+  bool stateCompared = false;
+  for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
+    auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
+    // An empty entry gives the match nothing; one that has had files since
+    // has no record of the family and is matched.
+    if (folder == nullptr || folder->files == nullptr || folder->files->count() == 0) continue;
+    auto found = folder->matches.find(family);
+    if (found == folder->matches.end()) return false;
+    // Every entry keeps the state of the same match: one comparison does.
+    if (!stateCompared && !isMatchedState(found->second.state, family)) return false;
+    stateCompared = true;
+    const int64_t fileCount = folder->files->count();
+    for (int64_t fileIndex = found->second.fileCount; fileIndex < fileCount; ++fileIndex) {
+      auto *file = static_cast<VKFontFile *>(folder->files->objectAtIndex(fileIndex));
+      if (file != nullptr && fileHasFamily(file, family) && fileMayServeDocument(rec, file))
+        return false;
+    }
+    if (keepNewFiles) found->second.fileCount = fileCount;
+  }
+  return true;
+}
+
+// Records that the family, as it stands now, was matched to every file of
+// the search list's entries that have any.
+void keepMatchedFamily(VKDocumentDataRec *rec, VKFontFamily *family) {
+  for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
+    auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
+    if (folder == nullptr || folder->files == nullptr || folder->files->count() == 0) continue;
+    VKFontFolderMatch &match = folder->matches[family];
+    if (!match.family) match.family = VKRef<VKObject>::retain(family);
+    match.fileCount = folder->files->count();
+    if (isMatchedState(match.state, family)) continue;
+    match.state.clear();
+    visitMatchedParts(family, [&match](const VKObject *part) {
+      match.state.push_back(VKRef<VKObject>::retain(const_cast<VKObject *>(part)));
+    });
+  }
+}
+
+// Whether an entry of the search list has files: without any, matching
+// has nothing to do. Asked under the lock.
+bool searchListHasFiles(VKDocumentDataRec *rec) {
+  for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
+    auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
+    if (folder != nullptr && folder->files != nullptr && folder->files->count() > 0) return true;
+  }
+  return false;
+}
+
 // The file-system work of matching the families to the search list's files,
 // done before the matching takes the lock: the files a family could match
 // are looked at, and the first one that ties a font of a family whose file
@@ -133,9 +222,13 @@ void lookAtMatchedFilesAhead(VKDocumentDataRec *rec) {
   std::vector<Candidate> candidates;
   {
     std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+    if (!searchListHasFiles(rec)) return;
     for (int64_t familyIndex = 0; familyIndex < rec->fontFamilies->count(); ++familyIndex) {
       VKFontFamily *family = familyAt(rec, familyIndex);
-      if (family == nullptr || isEmpty(family->record.Name)) continue;
+      if (family == nullptr || isEmpty(family->record.Name) ||
+          familyMatchIsCurrent(rec, family, false)) {
+        continue;
+      }
       const bool wantsBytes = family->record.fonts && !family->record.buffer;
       for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
         auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
@@ -444,9 +537,13 @@ void VKMatchFamiliesToFolderFonts(VKDocumentDataRec *rec) {
   lookAtMatchedFilesAhead(rec);
   // The faces of the shared file lists get their names and fonts here.
   std::lock_guard<std::recursive_mutex> guard(VKFontLocationsLock());
+  if (!searchListHasFiles(rec)) return;
   for (int64_t familyIndex = 0; familyIndex < rec->fontFamilies->count(); ++familyIndex) {
     VKFontFamily *family = familyAt(rec, familyIndex);
     if (family == nullptr || isEmpty(family->record.Name)) continue;
+    // A family the files were matched to as it stands is left as it is:
+    // a document resolves its fonts again after each font it reads.
+    if (familyMatchIsCurrent(rec, family, true)) continue;
     for (int64_t folderIndex = 0; folderIndex < rec->fontLocations->count(); ++folderIndex) {
       auto *folder = static_cast<VKFontFolder *>(rec->fontLocations->objectAtIndex(folderIndex));
       if (folder == nullptr || folder->files == nullptr) continue;
@@ -458,6 +555,7 @@ void VKMatchFamiliesToFolderFonts(VKDocumentDataRec *rec) {
           matchFileToFamily(rec, file, family);
       }
     }
+    keepMatchedFamily(rec, family);
   }
 }
 

@@ -19,7 +19,9 @@ struct VKFontFace;
 // Resolves every family of the document that is not to be left alone.
 void VKResolveDocumentFonts(VKDocumentDataRec *rec);
 // The first pass: families and fonts matched by name to the faces of the
-// search list's files; the last matching face wins.
+// search list's files; the last matching face wins. A family matched by an
+// earlier call is matched again only when that could change it: a font
+// added or tied elsewhere since, or a file added that could serve it.
 void VKMatchFamiliesToFolderFonts(VKDocumentDataRec *rec);
 
 // The font file of an installed font, registered into the vault list when it

@@ -9,12 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "engine/fonts_colours/fonts/VKFontFile.h"
 #include "engine/fonts_colours/fonts/VKFontFileInfo.h"
 #include "engine/fonts_colours/fonts/VKFontFolder.h"
 #include "engine/fonts_colours/fonts/VKFontKind.h"
 #include "engine/fonts_colours/fonts/VKFontLocations.h"
 #include "engine/fonts_colours/fonts/VKFontStyleInspection.h"
 #include "engine/fonts_colours/fonts/VKSfntTables.h"
+#include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/io/VKFilePath.h"
 #include "engine/foundation/strings/VKFourCharCode.h"
@@ -99,6 +101,59 @@ TEST_F(ResolutionTest, DocumentFontsMatchByFamilyAndPostScriptName) {
   EXPECT_TRUE(family->record.buffer);
   EXPECT_FALSE(VKFontFileInfoHasPath(style(family, 1)->record.fontInformation));
   EXPECT_TRUE(VKFontStyleIsAvailable(style(family, 0)));
+}
+
+// A document matches its families again after each font it reads. Each
+// match ends as matching everything afresh would: a font added since is
+// tied, a file added since is matched, and the last matching face of the
+// whole search list still wins over one added to an earlier entry.
+TEST_F(ResolutionTest, MatchingAgainEndsAsAFreshMatchWould) {
+  ARDIX_REQUIRE_FONT_FILE(ardix::testing::kOpenTypeCFFFontFile);
+  const fs::path job = folder.path() / "Job";
+  placeFontFile(ardix::testing::kOpenTypeCFFFontFile, job / "Document fonts" / "Serif.otf");
+  VKFontFamily *family = addFamily("C059", {"C059-Missing"});
+  setUpFonts();
+  // A last entry of the search list, after the document's own.
+  auto *later = new VKFontFolder();
+  later->locationFlags = kVKFontLocationDocument;
+  later->files = new VKArray();
+  rec()->fontLocations->addObject(later);
+  later->release();
+  auto addFile = [&](const fs::path &path, VKArray **list) {
+    placeFontFile(ardix::testing::kOpenTypeCFFFontFile, path);
+    ASSERT_NE(VKRegisterFontFile(rec(), new VKFilePath(path.string(), false, false), list),
+              nullptr);
+  };
+  auto tiedFile = [&](int64_t index) {
+    const VKFontFileInfo &info = style(family, index)->record.fontInformation;
+    return VKFontFileInfoHasPath(info) ? fs::path(info.systemName->cString()).filename().string()
+                                       : std::string("-");
+  };
+
+  VKMatchFamiliesToFolderFonts(rec());
+  EXPECT_EQ(tiedFile(0), "-");
+
+  auto *roman = new VKFontStyle();
+  roman->record.PostScriptName = text("C059-Roman");
+  roman->record.Name = text("C059-Roman");
+  VKFontFamilyAddFont(family, roman);
+  roman->release();
+  VKMatchFamiliesToFolderFonts(rec());
+  EXPECT_EQ(tiedFile(1), "Serif.otf");
+
+  addFile(job / "Later" / "Late.otf", &later->files);
+  VKMatchFamiliesToFolderFonts(rec());
+  EXPECT_EQ(tiedFile(1), "Late.otf");
+
+  addFile(job / "Document fonts" / "Early.otf", &rec()->documentFontFiles);
+  VKMatchFamiliesToFolderFonts(rec());
+  EXPECT_EQ(tiedFile(1), "Late.otf");
+
+  // A font tied elsewhere since is tied again to the last matching face.
+  style(family, 1)->record.fontInformation.systemName = text((job / "Elsewhere.otf").c_str());
+  VKMatchFamiliesToFolderFonts(rec());
+  EXPECT_EQ(tiedFile(1), "Late.otf");
+  EXPECT_EQ(tiedFile(0), "-");
 }
 
 TEST_F(ResolutionTest, InstalledFontsResolveAndBringTheirFamilyMembers) {
