@@ -249,6 +249,69 @@ FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std:
   return copied ? FileCopyResult::copied : FileCopyResult::failed;
 }
 
+int CreateNewFile(const std::string &path, NewFile *file) {
+  file->discard();
+  // O_EXCL fails on any item of the name, a symbolic link included;
+  // O_NOFOLLOW says so again for systems that would follow one.
+  const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (out < 0) return errno;
+  struct stat status {};
+  if (fstat(out, &status) == 0) {
+    file->device_ = status.st_dev;
+    file->fileNumber_ = status.st_ino;
+  }
+  file->descriptor_ = out;
+  file->error_ = 0;
+  file->path_ = path;
+  return 0;
+}
+
+bool NewFile::write(const uint8_t *bytes, size_t size) {
+  if (descriptor_ < 0) return false;
+  if (error_ != 0) return false;
+  if (size == 0) return true;
+  if (bytes == nullptr) {
+    error_ = EINVAL;
+    return false;
+  }
+  if (!WriteAll(descriptor_, reinterpret_cast<const char *>(bytes), size)) {
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+int NewFile::finish() {
+  if (descriptor_ < 0) return EBADF;
+  const int closed = close(descriptor_);
+  descriptor_ = -1;
+  if (closed != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+  const int error = error_;
+  if (error != 0) {
+    // Closed already: removed by name, only while the name is still ours.
+    struct stat status {};
+    if (lstat(path_.c_str(), &status) == 0 && status.st_dev == device_ &&
+        status.st_ino == fileNumber_) {
+      unlink(path_.c_str());
+    }
+  }
+  path_.clear();
+  return error;
+}
+
+void NewFile::discard() {
+  if (descriptor_ < 0) return;
+  if (error_ == 0) error_ = ECANCELED;
+  finish();
+}
+
+int WriteNewFile(const std::string &path, const uint8_t *bytes, size_t size) {
+  NewFile file;
+  if (const int created = CreateNewFile(path, &file); created != 0) return created;
+  file.write(bytes, size);
+  return file.finish();
+}
+
 std::optional<std::string> WriteScratchFile(const std::string &folder, const uint8_t *bytes,
                                             size_t size, int *error) {
   int ignored = 0;

@@ -80,6 +80,46 @@ enum class FileCopyResult { copied, sourceUnfit, failed, targetExists };
 FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std::string &to,
                               bool replace = true);
 
+// A file this process created under a name no item had (see CreateNewFile),
+// written through the descriptor of that creation, never reopened by its
+// name: an item put under the name meanwhile (a symbolic link) is never
+// written through. A file not finished whole is removed when let go.
+class NewFile {
+ public:
+  NewFile() = default;
+  NewFile(const NewFile &) = delete;
+  NewFile &operator=(const NewFile &) = delete;
+  ~NewFile() { discard(); }
+  bool isOpen() const { return descriptor_ >= 0; }
+  // Appends the bytes whole; false (and every later write false) on failure.
+  bool write(const uint8_t *bytes, size_t size);
+  // Closes the file: 0 when every write succeeded and it closed, else the
+  // error number, the file then removed.
+  int finish();
+  // Closes and removes the file.
+  void discard();
+
+ private:
+  friend int CreateNewFile(const std::string &, NewFile *);
+  int descriptor_ = -1;
+  int error_ = 0;
+  std::string path_;
+  // The file's identity, so that removal leaves an item another program
+  // put under the name since.
+  uint64_t device_ = 0;
+  uint64_t fileNumber_ = 0;
+};
+
+// Creates the file at path only when no item has that name (a symbolic
+// link counts, also one that leads nowhere), with the permissions fopen's
+// "wb" gives a new file; *file holds it. 0, EEXIST when the name is taken,
+// or another error number (*file then holds nothing).
+int CreateNewFile(const std::string &path, NewFile *file);
+
+// CreateNewFile with the bytes written and the file finished: 0, EEXIST,
+// or another error number (nothing is left then).
+int WriteNewFile(const std::string &path, const uint8_t *bytes, size_t size);
+
 // Writes the bytes to a new file of a hidden, unused name in the folder,
 // with the permissions fopen's "wb" gives a new file; its path, or nothing
 // when it could not be written in full (nothing is left then; *error, when

@@ -98,6 +98,65 @@ TEST(FileSystem, PlacesAFileWithoutReplacingAnything) {
   EXPECT_EQ(NumberedPath("/a/Pages", 1), "/a/Pages_1");
 }
 
+// A new file is only ever created: an item of the name (a file, a link,
+// also one that leads nowhere) is left as it was. Its bytes go through the
+// descriptor of its creation, so a link put under the name afterwards is
+// not written through; a file not finished whole goes, but an item put
+// under its name since stays.
+TEST(FileSystem, NewFilesAreCreatedOnlyAndWrittenWhereTheyWereMade) {
+  testing::TemporaryDirectory folder;
+  const std::filesystem::path mine = folder.path() / "mine.png";
+  Write(mine, "the user's");
+  const std::filesystem::path dangling = folder.path() / "dangling.png";
+  std::filesystem::create_symlink(folder.path() / "nowhere.png", dangling);
+  const uint8_t bytes[] = {'n', 'e', 'w'};
+  EXPECT_EQ(WriteNewFile(mine, bytes, sizeof bytes), EEXIST);
+  EXPECT_EQ(Contents(mine), "the user's");
+  EXPECT_EQ(WriteNewFile(dangling, bytes, sizeof bytes), EEXIST);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "nowhere.png"));
+  EXPECT_EQ(WriteNewFile(folder.path() / "missing" / "x.png", bytes, sizeof bytes), ENOENT);
+
+  const std::filesystem::path fresh = folder.path() / "fresh.png";
+  EXPECT_EQ(WriteNewFile(fresh, bytes, sizeof bytes), 0);
+  EXPECT_EQ(Contents(fresh), "new");
+
+  // The name swapped for a link to the user's file while the file is
+  // written.
+  const std::filesystem::path raced = folder.path() / "raced.png";
+  {
+    NewFile file;
+    ASSERT_EQ(CreateNewFile(raced, &file), 0);
+    NewFile other;
+    EXPECT_EQ(CreateNewFile(raced, &other), EEXIST);
+    EXPECT_FALSE(other.isOpen());
+    std::filesystem::remove(raced);
+    std::filesystem::create_symlink(mine, raced);
+    EXPECT_TRUE(file.write(bytes, sizeof bytes));
+    EXPECT_EQ(file.finish(), 0);
+  }
+  EXPECT_EQ(Contents(mine), "the user's");
+  EXPECT_TRUE(std::filesystem::is_symlink(raced));
+
+  // Let go unfinished: removed, unless the name holds another item by then.
+  {
+    NewFile file;
+    ASSERT_EQ(CreateNewFile(folder.path() / "dropped.png", &file), 0);
+    EXPECT_TRUE(file.write(bytes, sizeof bytes));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "dropped.png"));
+  {
+    NewFile file;
+    const std::filesystem::path replaced = folder.path() / "replaced.png";
+    ASSERT_EQ(CreateNewFile(replaced, &file), 0);
+    std::filesystem::remove(replaced);
+    Write(replaced, "theirs");
+    EXPECT_FALSE(file.write(nullptr, 1));
+    EXPECT_FALSE(file.write(bytes, sizeof bytes));
+    EXPECT_NE(file.finish(), 0);
+    EXPECT_EQ(Contents(replaced), "theirs");
+  }
+}
+
 bool HasNoFiles(const std::filesystem::path &folder) { return std::filesystem::is_empty(folder); }
 
 // Writers of one folder take turns, whatever happens to the lock files: a

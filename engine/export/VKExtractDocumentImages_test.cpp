@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -278,7 +282,6 @@ TEST_F(ExtractDocumentImagesTest, ASessionNamesFilesAsTheSearchWouldAroundEarlie
   EXPECT_EQ(extractInto(earlier, images[4].get()), "logo-4.png");
   EXPECT_EQ(FileBytes(earlier / "Extracted Images" / "logo.png"), kept);
   EXPECT_EQ(FileBytes(earlier / "Extracted Images" / "logo-3.png"), kept);
-
   // The folder goes while the session writes: the picture that finds it
   // gone fails, and the next one makes it again.
   fs::remove_all(folder_ / "Extracted Images");
@@ -371,6 +374,68 @@ TEST_F(ExtractDocumentImagesTest, ANameTakenMeanwhileIsPassedByOnEveryWriteRoute
       // for the next one.
       if (route.planned) EXPECT_EQ(session.encodedAheadCount(), 1);
     }
+  }
+}
+
+// Waits (up to a few seconds) for a file named name to be created in the
+// watched folder, then puts a symbolic link to target under that name in its
+// place, as another program racing the writer would. True when it did.
+bool SwapCreatedFileForLink(int watch, const fs::path &folder, const std::string &name,
+                            const fs::path &target) {
+  alignas(inotify_event) char buffer[4096];
+  for (int waits = 0; waits < 50; ++waits) {
+    pollfd ready{watch, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t length = read(watch, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < length;) {
+      const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+      if (event->len > 0 && name == event->name) {
+        const fs::path link = folder / ("link-" + name);
+        std::error_code error;
+        fs::create_symlink(target, link, error);
+        return !error && std::rename(link.c_str(), (folder / name).c_str()) == 0;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return false;
+}
+
+TEST_F(ExtractDocumentImagesTest, AConvertingWriterNeverWritesThroughALinkPutUnderItsName) {
+  // The name a converting writer creates is swapped for a link to another
+  // file while the picture is converted: the other file stays as it was.
+  // Large enough that converting takes far longer than the swap.
+  VKRef<VKData> tiff = GradientTIFF(700, 700);
+  const std::vector<uint8_t> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+  const struct {
+    uint32_t target;
+    const char *name;
+  } targets[] = {
+      {kVKImageTypeTIFF, "out.tif"},      {kVKImageTypePNG, "out.png"},
+      {kVKImageTypePhotoshop, "out.psd"}, {kVKImageTypePDF, "out.pdf"},
+      {kVKImageTypeEPS, "out.eps"},
+  };
+  for (const auto &test : targets) {
+    SCOPED_TRACE(test.name);
+    const fs::path folder = folder_ / "race";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path victim = folder_ / (std::string("victim-") + test.name);
+    std::ofstream(victim, std::ios::binary)
+        .write(reinterpret_cast<const char *>(theirs.data()), theirs.size());
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+    bool swapped = false;
+    std::thread racer([&] { swapped = SwapCreatedFileForLink(watch, folder, test.name, victim); });
+    const int32_t status = VKWriteImageFileAs(
+        VKRef<VKFilePath>::adopt(new VKFilePath((folder / test.name).string(), false, false)).get(),
+        tiff.get(), test.target, 0);
+    racer.join();
+    close(watch);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(FileBytes(victim) == theirs) << "the linked file was written";
   }
 }
 
