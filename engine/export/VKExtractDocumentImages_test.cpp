@@ -370,9 +370,9 @@ TEST_F(ExtractDocumentImagesTest, ANameTakenMeanwhileIsPassedByOnEveryWriteRoute
                 0);
       EXPECT_EQ(FileBytes(second), FileBytes(plain));
       if (route.sameInputTwice) EXPECT_EQ(session.copiedCount(), 1);
-      // The second file made ahead met the taken name and was made again
-      // for the next one.
-      if (route.planned) EXPECT_EQ(session.encodedAheadCount(), 1);
+      // The second file made ahead met the taken name and took the next one
+      // as it was made, without being made again.
+      if (route.planned) EXPECT_EQ(session.encodedAheadCount(), 2);
     }
   }
 }

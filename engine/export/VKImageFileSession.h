@@ -88,6 +88,27 @@ class VKImageFileSession {
     int64_t size = 0;
   };
 
+  // A file made for an input and not yet given a name: the bytes, or the
+  // finished file in scratch.
+  struct MadeFile {
+    uint32_t targetFormat = 0;
+    uint64_t hash = 0;
+    int64_t length = 0;
+    bool madeAhead = false;
+    VKPreparedImageFile file;
+    VKScratchImageFile scratch;
+    // What it was made from (held, so that its address names no other).
+    VKImageSource source;
+    VKRef<VKData> data;
+  };
+
+  // Gives the made file the name path: 0; kVKImageFileNameTaken, the file
+  // then kept for the input's next name; else the plain writer's status.
+  int32_t placeMadeFile(VKFilePath *path, VKImageInput *input, MadeFile made);
+  // True when the file kept from a name found taken was made from input for
+  // targetFormat.
+  bool keptFileServes(const VKImageInput *input, uint32_t targetFormat) const;
+
   // 0 when an earlier file was copied to path, kVKImageFileNameTaken,
   // nothing when none was.
   std::optional<int32_t> copyEarlierFile(VKFilePath *path, VKImageInput *input, uint64_t hash,
@@ -114,4 +135,7 @@ class VKImageFileSession {
   int64_t encodedAhead_ = 0;
   int64_t copied_ = 0;
   std::unordered_map<std::string, KnownFolder> folders_;
+  // The file made for the latest input whose name was found taken: its next
+  // name takes these bytes rather than making them again.
+  std::optional<MadeFile> kept_;
 };
