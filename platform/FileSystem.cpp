@@ -377,17 +377,59 @@ std::optional<std::string> CreateUniqueFolder(const std::string &path) {
 
 std::optional<std::string> RenameItemToFreeName(const std::string &from, const std::string &path,
                                                 int *error) {
+  return RenameItemToFreeName(from, path, nullptr, error);
+}
+
+bool FolderNames::knownTaken(const std::string &folder, const std::string &name) const {
+  return folder == folder_ && names_.contains(name);
+}
+
+void FolderNames::noteTaken(const std::string &folder, const std::string &name) {
+  // Trying a name costs about as much as listing a few hundred: a handful
+  // are tried before the folder is read whole.
+  constexpr int kTakenBeforeListing = 4;
+  if (folder != folder_) {
+    folder_ = folder;
+    takenBeforeListing_ = 0;
+    listed_ = false;
+    names_.clear();
+  }
+  if (!listed_ && ++takenBeforeListing_ >= kTakenBeforeListing) {
+    listed_ = true;
+    if (std::optional<std::vector<std::string>> entries = DirectoryEntries(folder)) {
+      names_.insert(entries->begin(), entries->end());
+    }
+  }
+  names_.insert(name);
+}
+
+void FolderNames::noteGiven(const std::string &folder, const std::string &name) {
+  if (folder == folder_) names_.insert(name);
+}
+
+std::optional<std::string> RenameItemToFreeName(const std::string &from, const std::string &path,
+                                                FolderNames *names, int *error) {
   int ignored = 0;
   if (error == nullptr) error = &ignored;
   // As for CreateUniqueFolder: past 100,000 numbered names the folder is
   // full of them (or something keeps taking them), and the caller is told.
   constexpr unsigned long kLastNumber = 100000;
+  const std::filesystem::path original(path);
+  const std::string folder = original.parent_path().string();
   for (unsigned long number = 0; number <= kLastNumber; ++number) {
     const std::string candidate = number == 0 ? path : NumberedPath(path, number);
+    std::string name;
+    if (names != nullptr) {
+      name = std::filesystem::path(candidate).filename().string();
+      if (names->knownTaken(folder, name)) continue;
+    }
     *error = RenameItemNoReplace(from, candidate);
+    if (names != nullptr && *error == 0) names->noteGiven(folder, name);
+    if (names != nullptr && *error == EEXIST) names->noteTaken(folder, name);
     if (*error == 0) return candidate;
     if (*error != EEXIST) return std::nullopt;
   }
+  *error = EEXIST;
   return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace ardix::platform {
@@ -157,6 +158,38 @@ std::optional<std::string> CreateUniqueFolder(const std::string &path);
 // left as it was).
 std::optional<std::string> RenameItemToFreeName(const std::string &from, const std::string &path,
                                                 int *error = nullptr);
+
+// What a writer of several files into one folder knows of the names there,
+// so that finding a free numbered name does not ask the file system about
+// every name before it: the folder is listed once, when a few names have
+// been found taken there (a folder of many files where names seldom meet
+// is never read whole), and a listed name is passed by without being
+// tried.
+// Names are still taken in one exclusive step, so one another program
+// takes after the listing is found taken then, noted, and passed by. Not
+// safe on several threads at once.
+class FolderNames {
+ public:
+  // Whether name, in folder, is known to be taken (listed or noted).
+  bool knownTaken(const std::string &folder, const std::string &name) const;
+  // Notes that an item was found to have the name in folder; after a few
+  // such notes the folder is listed (what was known of another folder is
+  // dropped).
+  void noteTaken(const std::string &folder, const std::string &name);
+  // Notes a name the writer gave an item in folder, where it is listed.
+  void noteGiven(const std::string &folder, const std::string &name);
+
+ private:
+  std::string folder_;
+  int takenBeforeListing_ = 0;
+  bool listed_ = false;
+  std::unordered_set<std::string> names_;
+};
+
+// RenameItemToFreeName, passing by the names known taken and noting those
+// it finds taken or gives.
+std::optional<std::string> RenameItemToFreeName(const std::string &from, const std::string &path,
+                                                FolderNames *names, int *error = nullptr);
 
 // Whether the file system that holds the path (or its nearest existing
 // folder) has no room left for the caller: no free blocks or no free file

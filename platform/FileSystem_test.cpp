@@ -157,6 +157,39 @@ TEST(FileSystem, NewFilesAreCreatedOnlyAndWrittenWhereTheyWereMade) {
   }
 }
 
+// With what a writer knows of the folder, the names given are the ones
+// the search name by name gives, also where a name is taken after the
+// folder was listed or the writer moves on to another folder.
+TEST(FileSystem, KnownFolderNamesGiveTheNamesTheSearchGives) {
+  testing::TemporaryDirectory folder;
+  const std::filesystem::path one = folder.path() / "one";
+  const std::filesystem::path two = folder.path() / "two";
+  std::filesystem::create_directories(one);
+  std::filesystem::create_directories(two);
+  for (const char *name : {"p.png", "p_1.png", "p_3.png"}) Write(one / name, "earlier");
+  std::filesystem::create_symlink(folder.path() / "nowhere", one / "p_2.png");
+  Write(two / "p.png", "earlier");
+  const std::filesystem::path made = folder.path() / ".made.part";
+  FolderNames names;
+  auto place = [&](const std::filesystem::path &path) {
+    Write(made, path.filename().string());
+    int error = -1;
+    const std::optional<std::string> placed = RenameItemToFreeName(made, path, &names, &error);
+    if (placed) EXPECT_EQ(error, 0);
+    return placed ? std::filesystem::path(*placed).filename().string() : std::string();
+  };
+  EXPECT_EQ(place(one / "q.png"), "q.png");
+  EXPECT_EQ(place(one / "p.png"), "p_4.png");
+  EXPECT_EQ(place(one / "p.png"), "p_5.png");
+  Write(one / "p_6.png", "after the listing");
+  EXPECT_EQ(place(one / "p.png"), "p_7.png");
+  EXPECT_EQ(Contents(one / "p_6.png"), "after the listing");
+  EXPECT_EQ(place(two / "p.png"), "p_1.png");
+  EXPECT_EQ(place(one / "q.png"), "q_1.png");
+  EXPECT_EQ(Contents(one / "p.png"), "earlier");
+  EXPECT_TRUE(std::filesystem::is_symlink(one / "p_2.png"));
+}
+
 bool HasNoFiles(const std::filesystem::path &folder) { return std::filesystem::is_empty(folder); }
 
 // Writers of one folder take turns, whatever happens to the lock files: a

@@ -18,7 +18,6 @@
 #include "engine/foundation/images/VKPlaceholderImage.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/foundation/io/VKFilePath.h"
-#include "engine/foundation/io/VKOutputStream.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/foundation/strings/VKMultilingualTable.h"
@@ -181,8 +180,7 @@ VKRef<VKFilePath> chooseFolder(VKFilePath *destination, bool namedFolderMode, bo
 // system is not asked; the file is then created exclusively, so a name
 // another program took meanwhile is found taken there.
 VKRef<VKFilePath> freeFilePath(const VKFilePath *folder, const std::string &name,
-                               const VKImageFileSession *session, std::string *chosen,
-                               int *attempt) {
+                               VKImageFileSession *session, std::string *chosen, int *attempt) {
   const size_t dot = extensionDot(name);
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
@@ -200,6 +198,9 @@ VKRef<VKFilePath> freeFilePath(const VKFilePath *folder, const std::string &name
       *chosen = candidate;
       return path;
     }
+    // The session lists a folder it did not make once a name there is
+    // found taken, rather than the file system being asked name by name.
+    if (session != nullptr && folderName != nullptr) session->noteNameFound(folderName, candidate);
   }
   return {};
 }

@@ -261,7 +261,7 @@ TEST_F(ExtractDocumentImagesTest, ASessionNamesFilesAsTheSearchWouldAroundEarlie
     return status_ == 0 ? fs::path(utf8).filename().string() : std::string();
   };
   std::vector<VKRef<VKData>> images;
-  for (int32_t size = 2; size < 8; ++size) images.push_back(GradientPNG(size, size));
+  for (int32_t size = 2; size < 9; ++size) images.push_back(GradientPNG(size, size));
 
   // A folder the session makes.
   EXPECT_EQ(extractInto(folder_, images[0].get()), "logo.png");
@@ -282,6 +282,24 @@ TEST_F(ExtractDocumentImagesTest, ASessionNamesFilesAsTheSearchWouldAroundEarlie
   EXPECT_EQ(extractInto(earlier, images[4].get()), "logo-4.png");
   EXPECT_EQ(FileBytes(earlier / "Extracted Images" / "logo.png"), kept);
   EXPECT_EQ(FileBytes(earlier / "Extracted Images" / "logo-3.png"), kept);
+  // A folder of many earlier files, read whole once several names are
+  // found taken; a file another program puts there after that is passed
+  // by too.
+  const fs::path many = folder_ / "many";
+  fs::create_directories(many / "Extracted Images");
+  for (const char *name : {"logo.png", "logo-2.png", "logo-3.png", "logo-4.png", "logo-5.png",
+                           "logo-6.png", "logo-8.png"}) {
+    std::ofstream(many / "Extracted Images" / name, std::ios::binary)
+        .write(reinterpret_cast<const char *>(kept.data()), kept.size());
+  }
+  EXPECT_EQ(extractInto(many, images[3].get()), "logo-7.png");
+  std::ofstream(many / "Extracted Images" / "logo-9.png", std::ios::binary)
+      .write(reinterpret_cast<const char *>(kept.data()), kept.size());
+  EXPECT_EQ(extractInto(many, images[4].get()), "logo-10.png");
+  EXPECT_EQ(extractInto(many, images[6].get()), "logo-11.png");
+  EXPECT_EQ(FileBytes(many / "Extracted Images" / "logo-9.png"), kept);
+  EXPECT_EQ(FileBytes(many / "Extracted Images" / "logo-10.png"), BytesOf(images[4].get()));
+
   // The folder goes while the session writes: the picture that finds it
   // gone fails, and the next one makes it again.
   fs::remove_all(folder_ / "Extracted Images");

@@ -185,7 +185,26 @@ std::optional<bool> VKImageFileSession::knownTaken(const std::string &folder,
   if (found == folders_.end()) return std::nullopt;
   if (found->second.madeFiles.contains(name)) return true;
   if (found->second.madeHere) return false;
+  if (found->second.listedNames.contains(name)) return true;
+  if (found->second.listed) return false;
   return std::nullopt;
+}
+
+void VKImageFileSession::noteNameFound(const std::string &folder, const std::string &name) {
+  const auto found = folders_.find(folder);
+  if (found == folders_.end() || found->second.madeHere) return;
+  KnownFolder &known = found->second;
+  // Asking about a name costs about as much as listing a few hundred: a
+  // handful are asked about before the folder is read whole.
+  constexpr int kFoundBeforeListing = 4;
+  if (!known.listed && ++known.foundTaken >= kFoundBeforeListing) {
+    known.listed = true;
+    if (std::optional<std::vector<std::string>> entries =
+            ardix::platform::DirectoryEntries(folder)) {
+      known.listedNames.insert(entries->begin(), entries->end());
+    }
+  }
+  known.listedNames.insert(name);
 }
 
 void VKImageFileSession::noteFileMade(const std::string &folder, const std::string &name) {

@@ -57,8 +57,9 @@ class VKImageFileSession {
   void noteFolder(const std::string &folder, bool madeHere);
   bool knowsFolder(const std::string &folder) const { return folders_.contains(folder); }
   // true where the session made a file of that name in the folder, false
-  // where the folder is one it made and it made no such file, nothing
-  // where the file system must be asked.
+  // where the folder is one it made and it made no such file; in a folder
+  // it listed, whether the listing held the name; nothing where the file
+  // system must be asked.
   std::optional<bool> knownTaken(const std::string &folder, const std::string &name) const;
   // A file the session made in a folder it knows.
   void noteFileMade(const std::string &folder, const std::string &name);
@@ -66,6 +67,10 @@ class VKImageFileSession {
   void noteNameTaken(const std::string &folder, const std::string &name) {
     noteFileMade(folder, name);
   }
+  // A name found taken in a folder it knows but did not make; after a few
+  // the folder is listed, once, so that the names after them are known
+  // without asking the file system about each.
+  void noteNameFound(const std::string &folder, const std::string &name);
   // After a failed write: the folder is looked at again, as by a new session.
   void forgetFolder(const std::string &folder) { folders_.erase(folder); }
 
@@ -125,6 +130,11 @@ class VKImageFileSession {
   struct KnownFolder {
     bool madeHere = false;
     std::unordered_set<std::string> madeFiles;
+    // The names found taken, and once the folder is listed (see
+    // noteNameFound) all of its names then.
+    int foundTaken = 0;
+    bool listed = false;
+    std::unordered_set<std::string> listedNames;
   };
 
   int32_t threads_ = 1;
