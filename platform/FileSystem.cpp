@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -163,6 +165,20 @@ std::optional<std::vector<std::string>> DirectoryEntries(const std::string &path
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool AddDirectoryEntries(const std::string &path, std::unordered_set<std::string> *names) {
+  DIR *directory = opendir(path.c_str());
+  if (directory == nullptr) return false;
+  errno = 0;
+  while (const dirent *entry = readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names->emplace(name);
+    errno = 0;
+  }
+  const bool whole = errno == 0;
+  closedir(directory);
+  return whole;
 }
 
 std::optional<std::string> UserDocumentsFolder() {
@@ -393,18 +409,27 @@ void FolderNames::noteTaken(const std::string &folder, const std::string &name) 
     takenBeforeListing_ = 0;
     listed_ = false;
     names_.clear();
+    firstNumbers_.clear();
   }
   if (!listed_ && ++takenBeforeListing_ >= kTakenBeforeListing) {
     listed_ = true;
-    if (std::optional<std::vector<std::string>> entries = DirectoryEntries(folder)) {
-      names_.insert(entries->begin(), entries->end());
-    }
+    // A name the listing misses is only tried, as without it.
+    AddDirectoryEntries(folder.empty() ? "." : folder, &names_);
   }
   names_.insert(name);
 }
 
 void FolderNames::noteGiven(const std::string &folder, const std::string &name) {
   if (folder == folder_) names_.insert(name);
+}
+
+unsigned long FolderNames::firstNumberToTry(const std::string &path) const {
+  const auto found = firstNumbers_.find(path);
+  return found == firstNumbers_.end() ? 0 : found->second;
+}
+
+void FolderNames::noteFirstNumberToTry(const std::string &path, unsigned long number) {
+  firstNumbers_[path] = number;
 }
 
 std::optional<std::string> RenameItemToFreeName(const std::string &from, const std::string &path,
@@ -416,13 +441,23 @@ std::optional<std::string> RenameItemToFreeName(const std::string &from, const s
   constexpr unsigned long kLastNumber = 100000;
   const std::filesystem::path original(path);
   const std::string folder = original.parent_path().string();
-  for (unsigned long number = 0; number <= kLastNumber; ++number) {
-    const std::string candidate = number == 0 ? path : NumberedPath(path, number);
+  // NumberedPath's names, made here without its path arithmetic: most are
+  // only looked up.
+  const std::string stem = original.stem().string();
+  const std::string extension = original.extension().string();
+  // Names before the first not known taken at the last search stay taken.
+  const unsigned long first = names != nullptr ? names->firstNumberToTry(path) : 0;
+  for (unsigned long number = first; number <= kLastNumber; ++number) {
     std::string name;
     if (names != nullptr) {
-      name = std::filesystem::path(candidate).filename().string();
-      if (names->knownTaken(folder, name)) continue;
+      name = number == 0 ? original.filename().string()
+                         : stem + "_" + std::to_string(number) + extension;
+      if (names->knownTaken(folder, name)) {
+        if (number == names->firstNumberToTry(path)) names->noteFirstNumberToTry(path, number + 1);
+        continue;
+      }
     }
+    const std::string candidate = number == 0 ? path : NumberedPath(path, number);
     *error = RenameItemNoReplace(from, candidate);
     if (names != nullptr && *error == 0) names->noteGiven(folder, name);
     if (names != nullptr && *error == EEXIST) names->noteTaken(folder, name);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -68,6 +69,10 @@ int CreateDirectories(const std::string &path);
 // The names in the folder, without "." and ".."; empty when it cannot be
 // listed.
 std::optional<std::vector<std::string>> DirectoryEntries(const std::string &path);
+// The same names, unordered, added to *names, read in one pass without
+// looking at the items (much faster for a large folder); false when the
+// folder cannot be listed (in full).
+bool AddDirectoryEntries(const std::string &path, std::unordered_set<std::string> *names);
 
 enum class FileCopyResult { copied, sourceUnfit, failed, targetExists };
 
@@ -178,12 +183,18 @@ class FolderNames {
   void noteTaken(const std::string &folder, const std::string &name);
   // Notes a name the writer gave an item in folder, where it is listed.
   void noteGiven(const std::string &folder, const std::string &name);
+  // The number below which every numbered name of path is known taken
+  // (known names are only ever added, so it only grows); 0 when none is
+  // known.
+  unsigned long firstNumberToTry(const std::string &path) const;
+  void noteFirstNumberToTry(const std::string &path, unsigned long number);
 
  private:
   std::string folder_;
   int takenBeforeListing_ = 0;
   bool listed_ = false;
   std::unordered_set<std::string> names_;
+  std::unordered_map<std::string, unsigned long> firstNumbers_;
 };
 
 // RenameItemToFreeName, passing by the names known taken and noting those

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "testing/ScopedEnvironment.h"
@@ -188,6 +189,14 @@ TEST(FileSystem, KnownFolderNamesGiveTheNamesTheSearchGives) {
   EXPECT_EQ(place(one / "q.png"), "q_1.png");
   EXPECT_EQ(Contents(one / "p.png"), "earlier");
   EXPECT_TRUE(std::filesystem::is_symlink(one / "p_2.png"));
+
+  // The quick listing holds the names the sorted one does.
+  std::unordered_set<std::string> listed;
+  EXPECT_TRUE(AddDirectoryEntries(one, &listed));
+  const std::optional<std::vector<std::string>> sorted = DirectoryEntries(one);
+  ASSERT_TRUE(sorted);
+  EXPECT_EQ(listed, std::unordered_set<std::string>(sorted->begin(), sorted->end()));
+  EXPECT_FALSE(AddDirectoryEntries(folder.path() / "missing", &listed));
 }
 
 bool HasNoFiles(const std::filesystem::path &folder) { return std::filesystem::is_empty(folder); }

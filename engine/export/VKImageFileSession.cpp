@@ -199,10 +199,8 @@ void VKImageFileSession::noteNameFound(const std::string &folder, const std::str
   constexpr int kFoundBeforeListing = 4;
   if (!known.listed && ++known.foundTaken >= kFoundBeforeListing) {
     known.listed = true;
-    if (std::optional<std::vector<std::string>> entries =
-            ardix::platform::DirectoryEntries(folder)) {
-      known.listedNames.insert(entries->begin(), entries->end());
-    }
+    // A name the listing misses is asked about when written, as without it.
+    ardix::platform::AddDirectoryEntries(folder, &known.listedNames);
   }
   known.listedNames.insert(name);
 }
