@@ -393,7 +393,10 @@ std::optional<std::string> CreateUniqueFolder(const std::string &path) {
 
 std::optional<std::string> RenameItemToFreeName(const std::string &from, const std::string &path,
                                                 int *error) {
-  return RenameItemToFreeName(from, path, nullptr, error);
+  // Known for this search only: a folder full of numbered names is listed
+  // once rather than tried name by name.
+  FolderNames names;
+  return RenameItemToFreeName(from, path, &names, error);
 }
 
 bool FolderNames::knownTaken(const std::string &folder, const std::string &name) const {

@@ -158,7 +158,8 @@ std::string NumberedPath(const std::string &path, unsigned long number);
 std::optional<std::string> CreateUniqueFolder(const std::string &path);
 
 // Gives the item at from the name path, or when an item has that name the
-// first free of NumberedPath's names, never replacing anything. The name
+// first free of NumberedPath's names, never replacing anything (past a few
+// taken names the folder is listed once, as with FolderNames below). The name
 // given, or nothing (*error, when given, the error number; from is then
 // left as it was).
 std::optional<std::string> RenameItemToFreeName(const std::string &from, const std::string &path,

@@ -189,6 +189,9 @@ TEST(FileSystem, KnownFolderNamesGiveTheNamesTheSearchGives) {
   EXPECT_EQ(place(one / "q.png"), "q_1.png");
   EXPECT_EQ(Contents(one / "p.png"), "earlier");
   EXPECT_TRUE(std::filesystem::is_symlink(one / "p_2.png"));
+  // A search of its own lists the folder as well, and gives the same name.
+  Write(made, "alone");
+  EXPECT_EQ(RenameItemToFreeName(made, one / "p.png"), (one / "p_8.png").string());
 
   // The quick listing holds the names the sorted one does.
   std::unordered_set<std::string> listed;
