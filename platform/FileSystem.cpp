@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -165,6 +167,20 @@ std::optional<std::vector<std::string>> DirectoryEntries(const std::string &path
   return names;
 }
 
+bool AddDirectoryEntries(const std::string &path, std::unordered_set<std::string> *names) {
+  DIR *directory = opendir(path.c_str());
+  if (directory == nullptr) return false;
+  errno = 0;
+  while (const dirent *entry = readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names->emplace(name);
+    errno = 0;
+  }
+  const bool whole = errno == 0;
+  closedir(directory);
+  return whole;
+}
+
 std::optional<std::string> UserDocumentsFolder() {
   std::optional<std::string> home = homeFolder();
   if (!home) return std::nullopt;
@@ -249,6 +265,69 @@ FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std:
   return copied ? FileCopyResult::copied : FileCopyResult::failed;
 }
 
+int CreateNewFile(const std::string &path, NewFile *file) {
+  file->discard();
+  // O_EXCL fails on any item of the name, a symbolic link included;
+  // O_NOFOLLOW says so again for systems that would follow one.
+  const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (out < 0) return errno;
+  struct stat status {};
+  if (fstat(out, &status) == 0) {
+    file->device_ = status.st_dev;
+    file->fileNumber_ = status.st_ino;
+  }
+  file->descriptor_ = out;
+  file->error_ = 0;
+  file->path_ = path;
+  return 0;
+}
+
+bool NewFile::write(const uint8_t *bytes, size_t size) {
+  if (descriptor_ < 0) return false;
+  if (error_ != 0) return false;
+  if (size == 0) return true;
+  if (bytes == nullptr) {
+    error_ = EINVAL;
+    return false;
+  }
+  if (!WriteAll(descriptor_, reinterpret_cast<const char *>(bytes), size)) {
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+int NewFile::finish() {
+  if (descriptor_ < 0) return EBADF;
+  const int closed = close(descriptor_);
+  descriptor_ = -1;
+  if (closed != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+  const int error = error_;
+  if (error != 0) {
+    // Closed already: removed by name, only while the name is still ours.
+    struct stat status {};
+    if (lstat(path_.c_str(), &status) == 0 && status.st_dev == device_ &&
+        status.st_ino == fileNumber_) {
+      unlink(path_.c_str());
+    }
+  }
+  path_.clear();
+  return error;
+}
+
+void NewFile::discard() {
+  if (descriptor_ < 0) return;
+  if (error_ == 0) error_ = ECANCELED;
+  finish();
+}
+
+int WriteNewFile(const std::string &path, const uint8_t *bytes, size_t size) {
+  NewFile file;
+  if (const int created = CreateNewFile(path, &file); created != 0) return created;
+  file.write(bytes, size);
+  return file.finish();
+}
+
 std::optional<std::string> WriteScratchFile(const std::string &folder, const uint8_t *bytes,
                                             size_t size, int *error) {
   int ignored = 0;
@@ -314,17 +393,81 @@ std::optional<std::string> CreateUniqueFolder(const std::string &path) {
 
 std::optional<std::string> RenameItemToFreeName(const std::string &from, const std::string &path,
                                                 int *error) {
+  // Known for this search only: a folder full of numbered names is listed
+  // once rather than tried name by name.
+  FolderNames names;
+  return RenameItemToFreeName(from, path, &names, error);
+}
+
+bool FolderNames::knownTaken(const std::string &folder, const std::string &name) const {
+  return folder == folder_ && names_.contains(name);
+}
+
+void FolderNames::noteTaken(const std::string &folder, const std::string &name) {
+  // Trying a name costs about as much as listing a few hundred: a handful
+  // are tried before the folder is read whole.
+  constexpr int kTakenBeforeListing = 4;
+  if (folder != folder_) {
+    folder_ = folder;
+    takenBeforeListing_ = 0;
+    listed_ = false;
+    names_.clear();
+    firstNumbers_.clear();
+  }
+  if (!listed_ && ++takenBeforeListing_ >= kTakenBeforeListing) {
+    listed_ = true;
+    // A name the listing misses is only tried, as without it.
+    AddDirectoryEntries(folder.empty() ? "." : folder, &names_);
+  }
+  names_.insert(name);
+}
+
+void FolderNames::noteGiven(const std::string &folder, const std::string &name) {
+  if (folder == folder_) names_.insert(name);
+}
+
+unsigned long FolderNames::firstNumberToTry(const std::string &path) const {
+  const auto found = firstNumbers_.find(path);
+  return found == firstNumbers_.end() ? 0 : found->second;
+}
+
+void FolderNames::noteFirstNumberToTry(const std::string &path, unsigned long number) {
+  firstNumbers_[path] = number;
+}
+
+std::optional<std::string> RenameItemToFreeName(const std::string &from, const std::string &path,
+                                                FolderNames *names, int *error) {
   int ignored = 0;
   if (error == nullptr) error = &ignored;
   // As for CreateUniqueFolder: past 100,000 numbered names the folder is
   // full of them (or something keeps taking them), and the caller is told.
   constexpr unsigned long kLastNumber = 100000;
-  for (unsigned long number = 0; number <= kLastNumber; ++number) {
+  const std::filesystem::path original(path);
+  const std::string folder = original.parent_path().string();
+  // NumberedPath's names, made here without its path arithmetic: most are
+  // only looked up.
+  const std::string stem = original.stem().string();
+  const std::string extension = original.extension().string();
+  // Names before the first not known taken at the last search stay taken.
+  const unsigned long first = names != nullptr ? names->firstNumberToTry(path) : 0;
+  for (unsigned long number = first; number <= kLastNumber; ++number) {
+    std::string name;
+    if (names != nullptr) {
+      name = number == 0 ? original.filename().string()
+                         : stem + "_" + std::to_string(number) + extension;
+      if (names->knownTaken(folder, name)) {
+        if (number == names->firstNumberToTry(path)) names->noteFirstNumberToTry(path, number + 1);
+        continue;
+      }
+    }
     const std::string candidate = number == 0 ? path : NumberedPath(path, number);
     *error = RenameItemNoReplace(from, candidate);
+    if (names != nullptr && *error == 0) names->noteGiven(folder, name);
+    if (names != nullptr && *error == EEXIST) names->noteTaken(folder, name);
     if (*error == 0) return candidate;
     if (*error != EEXIST) return std::nullopt;
   }
+  *error = EEXIST;
   return std::nullopt;
 }
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace ardix::platform {
@@ -67,6 +69,10 @@ int CreateDirectories(const std::string &path);
 // The names in the folder, without "." and ".."; empty when it cannot be
 // listed.
 std::optional<std::vector<std::string>> DirectoryEntries(const std::string &path);
+// The same names, unordered, added to *names, read in one pass without
+// looking at the items (much faster for a large folder); false when the
+// folder cannot be listed (in full).
+bool AddDirectoryEntries(const std::string &path, std::unordered_set<std::string> *names);
 
 enum class FileCopyResult { copied, sourceUnfit, failed, targetExists };
 
@@ -79,6 +85,46 @@ enum class FileCopyResult { copied, sourceUnfit, failed, targetExists };
 // left unfinished is removed.
 FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std::string &to,
                               bool replace = true);
+
+// A file this process created under a name no item had (see CreateNewFile),
+// written through the descriptor of that creation, never reopened by its
+// name: an item put under the name meanwhile (a symbolic link) is never
+// written through. A file not finished whole is removed when let go.
+class NewFile {
+ public:
+  NewFile() = default;
+  NewFile(const NewFile &) = delete;
+  NewFile &operator=(const NewFile &) = delete;
+  ~NewFile() { discard(); }
+  bool isOpen() const { return descriptor_ >= 0; }
+  // Appends the bytes whole; false (and every later write false) on failure.
+  bool write(const uint8_t *bytes, size_t size);
+  // Closes the file: 0 when every write succeeded and it closed, else the
+  // error number, the file then removed.
+  int finish();
+  // Closes and removes the file.
+  void discard();
+
+ private:
+  friend int CreateNewFile(const std::string &, NewFile *);
+  int descriptor_ = -1;
+  int error_ = 0;
+  std::string path_;
+  // The file's identity, so that removal leaves an item another program
+  // put under the name since.
+  uint64_t device_ = 0;
+  uint64_t fileNumber_ = 0;
+};
+
+// Creates the file at path only when no item has that name (a symbolic
+// link counts, also one that leads nowhere), with the permissions fopen's
+// "wb" gives a new file; *file holds it. 0, EEXIST when the name is taken,
+// or another error number (*file then holds nothing).
+int CreateNewFile(const std::string &path, NewFile *file);
+
+// CreateNewFile with the bytes written and the file finished: 0, EEXIST,
+// or another error number (nothing is left then).
+int WriteNewFile(const std::string &path, const uint8_t *bytes, size_t size);
 
 // Writes the bytes to a new file of a hidden, unused name in the folder,
 // with the permissions fopen's "wb" gives a new file; its path, or nothing
@@ -112,11 +158,50 @@ std::string NumberedPath(const std::string &path, unsigned long number);
 std::optional<std::string> CreateUniqueFolder(const std::string &path);
 
 // Gives the item at from the name path, or when an item has that name the
-// first free of NumberedPath's names, never replacing anything. The name
+// first free of NumberedPath's names, never replacing anything (past a few
+// taken names the folder is listed once, as with FolderNames below). The name
 // given, or nothing (*error, when given, the error number; from is then
 // left as it was).
 std::optional<std::string> RenameItemToFreeName(const std::string &from, const std::string &path,
                                                 int *error = nullptr);
+
+// What a writer of several files into one folder knows of the names there,
+// so that finding a free numbered name does not ask the file system about
+// every name before it: the folder is listed once, when a few names have
+// been found taken there (a folder of many files where names seldom meet
+// is never read whole), and a listed name is passed by without being
+// tried.
+// Names are still taken in one exclusive step, so one another program
+// takes after the listing is found taken then, noted, and passed by. Not
+// safe on several threads at once.
+class FolderNames {
+ public:
+  // Whether name, in folder, is known to be taken (listed or noted).
+  bool knownTaken(const std::string &folder, const std::string &name) const;
+  // Notes that an item was found to have the name in folder; after a few
+  // such notes the folder is listed (what was known of another folder is
+  // dropped).
+  void noteTaken(const std::string &folder, const std::string &name);
+  // Notes a name the writer gave an item in folder, where it is listed.
+  void noteGiven(const std::string &folder, const std::string &name);
+  // The number below which every numbered name of path is known taken
+  // (known names are only ever added, so it only grows); 0 when none is
+  // known.
+  unsigned long firstNumberToTry(const std::string &path) const;
+  void noteFirstNumberToTry(const std::string &path, unsigned long number);
+
+ private:
+  std::string folder_;
+  int takenBeforeListing_ = 0;
+  bool listed_ = false;
+  std::unordered_set<std::string> names_;
+  std::unordered_map<std::string, unsigned long> firstNumbers_;
+};
+
+// RenameItemToFreeName, passing by the names known taken and noting those
+// it finds taken or gives.
+std::optional<std::string> RenameItemToFreeName(const std::string &from, const std::string &path,
+                                                FolderNames *names, int *error = nullptr);
 
 // Whether the file system that holds the path (or its nearest existing
 // folder) has no room left for the caller: no free blocks or no free file

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "testing/ScopedEnvironment.h"
@@ -96,6 +97,109 @@ TEST(FileSystem, PlacesAFileWithoutReplacingAnything) {
   EXPECT_EQ(error, ENOENT);
   EXPECT_EQ(NumberedPath("/a/report.idml", 2), "/a/report_2.idml");
   EXPECT_EQ(NumberedPath("/a/Pages", 1), "/a/Pages_1");
+}
+
+// A new file is only ever created: an item of the name (a file, a link,
+// also one that leads nowhere) is left as it was. Its bytes go through the
+// descriptor of its creation, so a link put under the name afterwards is
+// not written through; a file not finished whole goes, but an item put
+// under its name since stays.
+TEST(FileSystem, NewFilesAreCreatedOnlyAndWrittenWhereTheyWereMade) {
+  testing::TemporaryDirectory folder;
+  const std::filesystem::path mine = folder.path() / "mine.png";
+  Write(mine, "the user's");
+  const std::filesystem::path dangling = folder.path() / "dangling.png";
+  std::filesystem::create_symlink(folder.path() / "nowhere.png", dangling);
+  const uint8_t bytes[] = {'n', 'e', 'w'};
+  EXPECT_EQ(WriteNewFile(mine, bytes, sizeof bytes), EEXIST);
+  EXPECT_EQ(Contents(mine), "the user's");
+  EXPECT_EQ(WriteNewFile(dangling, bytes, sizeof bytes), EEXIST);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "nowhere.png"));
+  EXPECT_EQ(WriteNewFile(folder.path() / "missing" / "x.png", bytes, sizeof bytes), ENOENT);
+
+  const std::filesystem::path fresh = folder.path() / "fresh.png";
+  EXPECT_EQ(WriteNewFile(fresh, bytes, sizeof bytes), 0);
+  EXPECT_EQ(Contents(fresh), "new");
+
+  // The name swapped for a link to the user's file while the file is
+  // written.
+  const std::filesystem::path raced = folder.path() / "raced.png";
+  {
+    NewFile file;
+    ASSERT_EQ(CreateNewFile(raced, &file), 0);
+    NewFile other;
+    EXPECT_EQ(CreateNewFile(raced, &other), EEXIST);
+    EXPECT_FALSE(other.isOpen());
+    std::filesystem::remove(raced);
+    std::filesystem::create_symlink(mine, raced);
+    EXPECT_TRUE(file.write(bytes, sizeof bytes));
+    EXPECT_EQ(file.finish(), 0);
+  }
+  EXPECT_EQ(Contents(mine), "the user's");
+  EXPECT_TRUE(std::filesystem::is_symlink(raced));
+
+  // Let go unfinished: removed, unless the name holds another item by then.
+  {
+    NewFile file;
+    ASSERT_EQ(CreateNewFile(folder.path() / "dropped.png", &file), 0);
+    EXPECT_TRUE(file.write(bytes, sizeof bytes));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "dropped.png"));
+  {
+    NewFile file;
+    const std::filesystem::path replaced = folder.path() / "replaced.png";
+    ASSERT_EQ(CreateNewFile(replaced, &file), 0);
+    std::filesystem::remove(replaced);
+    Write(replaced, "theirs");
+    EXPECT_FALSE(file.write(nullptr, 1));
+    EXPECT_FALSE(file.write(bytes, sizeof bytes));
+    EXPECT_NE(file.finish(), 0);
+    EXPECT_EQ(Contents(replaced), "theirs");
+  }
+}
+
+// With what a writer knows of the folder, the names given are the ones
+// the search name by name gives, also where a name is taken after the
+// folder was listed or the writer moves on to another folder.
+TEST(FileSystem, KnownFolderNamesGiveTheNamesTheSearchGives) {
+  testing::TemporaryDirectory folder;
+  const std::filesystem::path one = folder.path() / "one";
+  const std::filesystem::path two = folder.path() / "two";
+  std::filesystem::create_directories(one);
+  std::filesystem::create_directories(two);
+  for (const char *name : {"p.png", "p_1.png", "p_3.png"}) Write(one / name, "earlier");
+  std::filesystem::create_symlink(folder.path() / "nowhere", one / "p_2.png");
+  Write(two / "p.png", "earlier");
+  const std::filesystem::path made = folder.path() / ".made.part";
+  FolderNames names;
+  auto place = [&](const std::filesystem::path &path) {
+    Write(made, path.filename().string());
+    int error = -1;
+    const std::optional<std::string> placed = RenameItemToFreeName(made, path, &names, &error);
+    if (placed) EXPECT_EQ(error, 0);
+    return placed ? std::filesystem::path(*placed).filename().string() : std::string();
+  };
+  EXPECT_EQ(place(one / "q.png"), "q.png");
+  EXPECT_EQ(place(one / "p.png"), "p_4.png");
+  EXPECT_EQ(place(one / "p.png"), "p_5.png");
+  Write(one / "p_6.png", "after the listing");
+  EXPECT_EQ(place(one / "p.png"), "p_7.png");
+  EXPECT_EQ(Contents(one / "p_6.png"), "after the listing");
+  EXPECT_EQ(place(two / "p.png"), "p_1.png");
+  EXPECT_EQ(place(one / "q.png"), "q_1.png");
+  EXPECT_EQ(Contents(one / "p.png"), "earlier");
+  EXPECT_TRUE(std::filesystem::is_symlink(one / "p_2.png"));
+  // A search of its own lists the folder as well, and gives the same name.
+  Write(made, "alone");
+  EXPECT_EQ(RenameItemToFreeName(made, one / "p.png"), (one / "p_8.png").string());
+
+  // The quick listing holds the names the sorted one does.
+  std::unordered_set<std::string> listed;
+  EXPECT_TRUE(AddDirectoryEntries(one, &listed));
+  const std::optional<std::vector<std::string>> sorted = DirectoryEntries(one);
+  ASSERT_TRUE(sorted);
+  EXPECT_EQ(listed, std::unordered_set<std::string>(sorted->begin(), sorted->end()));
+  EXPECT_FALSE(AddDirectoryEntries(folder.path() / "missing", &listed));
 }
 
 bool HasNoFiles(const std::filesystem::path &folder) { return std::filesystem::is_empty(folder); }

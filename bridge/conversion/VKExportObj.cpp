@@ -61,19 +61,25 @@ bool isImageDocumentType(uint32_t type) {
 // that the files go where the conversion was sent) and gives it the name,
 // or when an item has that name (a symbolic link too) the next free
 // "name_1", "name_2", ...: nothing the folder holds is replaced, so a
-// user's file that happens to have the name is kept. 0 and the
+// user's file that happens to have the name is kept. names knows the
+// folder's names (held by the caller for the rename). 0 and the
 // path written in *written, or -7 when any step fails (nothing is left
 // behind then; *error is the error number).
 int32_t writeFileThroughTemporary(const std::filesystem::path &folder, const std::string &name,
                                   const std::vector<uint8_t> &bytes, std::string *written,
-                                  int *error) {
+                                  int *error, std::mutex *namesMutex,
+                                  ardix::platform::FolderNames *names) {
   *error = ardix::platform::CreateDirectories(folder.string());
   if (*error != 0) return kVKExportFailed;
   const std::optional<std::string> temporary =
       ardix::platform::WriteScratchFile(folder.string(), bytes.data(), bytes.size(), error);
   if (!temporary) return kVKExportFailed;
-  const std::optional<std::string> placed =
-      ardix::platform::RenameItemToFreeName(*temporary, (folder / name).string(), error);
+  std::optional<std::string> placed;
+  {
+    std::lock_guard lock(*namesMutex);
+    placed =
+        ardix::platform::RenameItemToFreeName(*temporary, (folder / name).string(), names, error);
+  }
   if (!placed) {
     ardix::platform::RemoveItem(*temporary);
     return kVKExportFailed;
@@ -550,7 +556,8 @@ int32_t VKExportObj::writeFile(const std::string &folder, const std::string &nam
                                const std::vector<uint8_t> &bytes) {
   std::string written;
   int error = 0;
-  const int32_t status = writeFileThroughTemporary(folder, name, bytes, &written, &error);
+  const int32_t status =
+      writeFileThroughTemporary(folder, name, bytes, &written, &error, &namesMutex_, &folderNames_);
   std::lock_guard lock(writtenMutex_);
   if (status == 0) {
     writtenFiles_.push_back(std::move(written));

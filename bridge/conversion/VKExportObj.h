@@ -35,6 +35,7 @@
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/classes/VKSpread.h"
 #include "engine/model/classes/VKSpreadLayer.h"
+#include "platform/FileSystem.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/imageio/ImageCodecs.h"
 
@@ -237,6 +238,10 @@ class VKExportObj : public VKObject {
   int32_t writeFile(const std::string &folder, const std::string &name,
                     const std::vector<uint8_t> &bytes);
   mutable std::mutex writtenMutex_;
+  // The names of the folder the files go to, for the numbered names of
+  // files whose own name is taken; held while a file is given its name.
+  std::mutex namesMutex_;
+  ardix::platform::FolderNames folderNames_;
   std::vector<std::string> writtenFiles_;
   int writeError_ = 0;
   ardix::platform::Canvas *context_ = nullptr;  // the canvas being drawn into

@@ -18,8 +18,8 @@ class VKFilePath;
 class VKOutputStream;
 
 struct EPSImageDescription {
-  VKFilePath *path = nullptr;       // the output file, for the title; borrowed
-  const uint8_t *pixels = nullptr;  // the first byte of the first row
+  const VKFilePath *path = nullptr;  // the output file, for the title; borrowed
+  const uint8_t *pixels = nullptr;   // the first byte of the first row
   int32_t width = 0;
   int32_t height = 0;
   int32_t imageByteCount = 0;

@@ -1,10 +1,8 @@
 #include "engine/export/VKExtractDocumentImages.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,13 +18,13 @@
 #include "engine/foundation/images/VKPlaceholderImage.h"
 #include "engine/foundation/images/VKTIFFWriter.h"
 #include "engine/foundation/io/VKFilePath.h"
-#include "engine/foundation/io/VKOutputStream.h"
 #include "engine/foundation/strings/VKCString.h"
 #include "engine/foundation/strings/VKMultilingualStrings.h"
 #include "engine/foundation/strings/VKMultilingualTable.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/classes/VKImageInfo.h"
 #include "engine/model/classes/VKLinkFileInfo.h"
+#include "platform/FileSystem.h"
 #include "platform/imageio/ImageDecoder.h"
 
 namespace {
@@ -182,8 +180,7 @@ VKRef<VKFilePath> chooseFolder(VKFilePath *destination, bool namedFolderMode, bo
 // system is not asked; the file is then created exclusively, so a name
 // another program took meanwhile is found taken there.
 VKRef<VKFilePath> freeFilePath(const VKFilePath *folder, const std::string &name,
-                               const VKImageFileSession *session, std::string *chosen,
-                               int *attempt) {
+                               VKImageFileSession *session, std::string *chosen, int *attempt) {
   const size_t dot = extensionDot(name);
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
@@ -201,23 +198,18 @@ VKRef<VKFilePath> freeFilePath(const VKFilePath *folder, const std::string &name
       *chosen = candidate;
       return path;
     }
+    // The session lists a folder it did not make once a name there is
+    // found taken, rather than the file system being asked name by name.
+    if (session != nullptr && folderName != nullptr) session->noteNameFound(folderName, candidate);
   }
   return {};
 }
 
-// The data's bytes as they are: a new file made with them, or with claimed
-// (the writer's own file stands at the path) that file rewritten.
-int32_t writeBytesUnchanged(VKFilePath *path, const VKData *data, bool claimed) {
-  if (!claimed) {
-    const char *name = path->UTF8String();
-    if (name == nullptr || data->bytes() == nullptr || data->length() < 0) return kStatusNotWritten;
-    return VKCreateImageFile(name, data->bytes(), static_cast<size_t>(data->length()));
-  }
-  VKRef<VKOutputStream> stream = VKRef<VKOutputStream>::adopt(path->openOutputStream());
-  if (!stream) return kStatusNotWritten;
-  const int written = stream->write(data->bytes(), data->length());
-  const int closed = stream->close();
-  return written == 0 && closed == 0 ? 0 : kStatusNotWritten;
+// The data's bytes as they are, in a new file.
+int32_t writeBytesUnchanged(VKFilePath *path, const VKData *data) {
+  const char *name = path->UTF8String();
+  if (name == nullptr || data->bytes() == nullptr || data->length() < 0) return kStatusNotWritten;
+  return VKCreateImageFile(name, data->bytes(), static_cast<size_t>(data->length()));
 }
 
 int32_t statusOf(int32_t writerResult) { return writerResult == 0 ? 0 : kStatusNotWritten; }
@@ -231,38 +223,63 @@ VKRef<VKData> decodedBitmap(VKData *data) {
   return state.output;
 }
 
-int32_t writePhotoshop(VKFilePath *path, VKData *data, const VKImageResolution *resolution) {
-  if (VKRef<VKData> bitmap = decodedBitmap(data)) {
-    if (VKWriteImageDataFile(path, bitmap.get(), kVKImageTypePhotoshop, resolution) == 0) return 0;
+// The makers of a file's bytes below give 0 with them in *bytes, or
+// kStatusNotWritten.
+
+int32_t copiedBytes(const VKData *data, std::vector<uint8_t> *bytes) {
+  if (data->length() <= 0) {
+    bytes->clear();
+    return 0;
   }
-  return statusOf(VKWriteImageDataFile(path, data, kVKImageTypePhotoshop, resolution));
+  if (data->bytes() == nullptr) return kStatusNotWritten;
+  bytes->assign(data->bytes(), data->bytes() + data->length());
+  return 0;
 }
 
-int32_t writeTIFF(VKFilePath *path, VKData *data, bool headerRead, int32_t colorMode,
-                  const VKImageResolution *resolution) {
-  if (!headerRead || colorMode != kVKTIFFModeLab) {
-    if (VKWriteImageDataFile(path, data, kVKImageTypeTIFF, resolution) == 0) return 0;
+int32_t encodedBytes(VKData *data, uint32_t target, const VKImageResolution *resolution,
+                     std::vector<uint8_t> *bytes) {
+  return statusOf(VKEncodeDecodedImageData(data, target, resolution, bytes));
+}
+
+int32_t photoshopBytes(VKData *data, const VKImageResolution *resolution,
+                       std::vector<uint8_t> *bytes) {
+  if (VKRef<VKData> bitmap = decodedBitmap(data)) {
+    if (VKEncodeDecodedImageData(bitmap.get(), kVKImageTypePhotoshop, resolution, bytes) == 0) {
+      return 0;
+    }
   }
-  if (VKRef<VKData> bitmap = decodedBitmap(data))
-    return writeBytesUnchanged(path, bitmap.get(), true);
-  return statusOf(VKWriteImageDataFile(path, data, kVKImageTypeTIFF, resolution));
+  return encodedBytes(data, kVKImageTypePhotoshop, resolution, bytes);
+}
+
+int32_t tiffBytes(VKData *data, bool headerRead, int32_t colorMode,
+                  const VKImageResolution *resolution, std::vector<uint8_t> *bytes) {
+  if (!headerRead || colorMode != kVKTIFFModeLab) {
+    if (VKEncodeDecodedImageData(data, kVKImageTypeTIFF, resolution, bytes) == 0) return 0;
+  }
+  if (VKRef<VKData> bitmap = decodedBitmap(data)) return copiedBytes(bitmap.get(), bytes);
+  return encodedBytes(data, kVKImageTypeTIFF, resolution, bytes);
+}
+
+// The name a PDF's title takes: the file's own name.
+std::string fileNameOf(const VKFilePath *path) {
+  return std::filesystem::path(path->UTF8String()).filename().string();
 }
 
 // EPS output when the EPS writer cannot make it: the data in its own format.
-int32_t writeOwnFormat(VKFilePath *path, VKData *data, uint32_t format,
-                       const VKImageResolution *resolution) {
+int32_t ownFormatBytes(const VKFilePath *path, VKData *data, uint32_t format,
+                       const VKImageResolution *resolution, std::vector<uint8_t> *bytes) {
   switch (format) {
     case kVKImageTypeTIFF:
     case kVKImageTypeJPEG:
     case kVKImageTypePNG:
     case kVKImageTypeBMP:
-      return statusOf(VKWriteImageDataFile(path, data, format, resolution));
+      return encodedBytes(data, format, resolution, bytes);
     case kVKImageTypeGIF:
-      return statusOf(VKWriteImageDataFile(path, data, format, nullptr));
+      return encodedBytes(data, format, nullptr, bytes);
     case kVKImageTypePDF:
-      return statusOf(VKWriteImageAsPDF(path, data));
+      return statusOf(VKEncodeImageAsPDF(data, fileNameOf(path), bytes));
     case kVKImageTypePhotoshop:
-      return writePhotoshop(path, data, resolution);
+      return photoshopBytes(data, resolution, bytes);
     default:
       return kStatusNotWritten;
   }
@@ -270,20 +287,10 @@ int32_t writeOwnFormat(VKFilePath *path, VKData *data, uint32_t format,
 
 // Data already in the target format is written as it is; other data is
 // converted by the image file writers.
-int32_t writeConverted(VKFilePath *path, VKData *data, uint32_t format, uint32_t target,
-                       const VKImageResolution *resolution) {
-  if (format == target) return writeBytesUnchanged(path, data, true);
-  return statusOf(VKWriteImageDataFile(path, data, target, resolution));
-}
-
-// Takes the name for a writer that replaces what stands at the path, by
-// creating an empty file of it exclusively: 0, kVKImageFileNameTaken, or
-// kStatusNotWritten for any other failure (the writer would meet it too).
-int32_t claimName(const char *path) {
-  const int made = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (made < 0) return errno == EEXIST ? kVKImageFileNameTaken : kStatusNotWritten;
-  close(made);
-  return 0;
+int32_t convertedBytes(VKData *data, uint32_t format, uint32_t target,
+                       const VKImageResolution *resolution, std::vector<uint8_t> *bytes) {
+  if (format == target) return copiedBytes(data, bytes);
+  return encodedBytes(data, target, resolution, bytes);
 }
 
 // True when VKWriteImageFileAs writes the data's own bytes for the target.
@@ -329,8 +336,8 @@ bool encodeInto(VKPreparedImageFile *prepared, VKData *data, uint32_t format,
   return true;
 }
 
-// writeTIFF's steps without a file: a step that failed there before
-// touching the file fails here the same way.
+// tiffBytes's steps, with the plain TIFF's own route: a step that failed there
+// fails here the same way.
 VKPreparedImageFile prepareTIFF(VKData *data, const HeaderFacts &facts) {
   VKPreparedImageFile prepared;
   const bool encodesFirst = !facts.read || facts.colorMode != kVKTIFFModeLab;
@@ -416,58 +423,54 @@ void VKResetExtractedImageCounter() { extractedImageCounter = 0; }
 
 int32_t VKCreateImageFile(const char *path, const uint8_t *bytes, size_t size) {
   if (path == nullptr || (bytes == nullptr && size > 0)) return kStatusNotWritten;
-  const int out = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (out < 0) return errno == EEXIST ? kVKImageFileNameTaken : kStatusNotWritten;
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t count = write(out, bytes + done, size - done);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    done += static_cast<size_t>(count);
-  }
-  const bool closed = close(out) == 0;
-  if (done == size && closed) return 0;
-  unlink(path);
-  return kStatusNotWritten;
+  const int error = ardix::platform::WriteNewFile(path, bytes, size);
+  if (error == 0) return 0;
+  return error == EEXIST ? kVKImageFileNameTaken : kStatusNotWritten;
 }
 
 int32_t VKWriteImageFileAs(VKFilePath *path, VKData *data, uint32_t targetFormat, int32_t) {
   if (path == nullptr || data == nullptr || data->length() <= 0) return kStatusNotWritten;
   const uint32_t format = VKRecognizeImageData(data).type;
-  // Bytes written as they are make their file in one exclusive step; the
-  // other writers replace what stands at the path, so the name is claimed
-  // for them first.
-  if (writtenAsItIs(format, targetFormat)) return writeBytesUnchanged(path, data, false);
+  if (writtenAsItIs(format, targetFormat)) return writeBytesUnchanged(path, data);
   if (path->UTF8String() == nullptr) return kStatusNotWritten;
-  if (const int32_t claimed = claimName(path->UTF8String()); claimed != 0) return claimed;
+  // The name is taken first, so that nothing is made for a name found
+  // taken; the bytes are then made in memory and written through the
+  // descriptor of that creation, never by opening the name again (which
+  // would follow whatever was put under it meanwhile).
+  ardix::platform::NewFile file;
+  if (const int created = ardix::platform::CreateNewFile(path->UTF8String(), &file); created != 0) {
+    return created == EEXIST ? kVKImageFileNameTaken : kStatusNotWritten;
+  }
   const HeaderFacts facts = headerFacts(data);
   const VKImageResolution *knownResolution = facts.known();
 
+  std::vector<uint8_t> bytes;
   const int32_t status = [&]() -> int32_t {
     switch (targetFormat) {
       case kVKImageTypePhotoshop:
-        return writePhotoshop(path, data, knownResolution);
+        return photoshopBytes(data, knownResolution, &bytes);
       case kVKImageTypeBMP:
       case kVKImageTypeJPEG:
       case kVKImageTypePNG:
-        return writeConverted(path, data, format, targetFormat, knownResolution);
+        return convertedBytes(data, format, targetFormat, knownResolution, &bytes);
       case kVKImageTypeGIF:
-        return writeConverted(path, data, format, targetFormat, nullptr);
+        return convertedBytes(data, format, targetFormat, nullptr, &bytes);
       case kVKImageTypePDF:
-        return statusOf(VKWriteImageAsPDF(path, data));
+        return statusOf(VKEncodeImageAsPDF(data, fileNameOf(path), &bytes));
       case kVKImageTypeEPS:
-        if (VKWriteImageAsEPS(path, data) == 0) return 0;
-        return writeOwnFormat(path, data, format, knownResolution);
+        if (VKEncodeImageAsEPS(path, data, &bytes) == 0) return 0;
+        return ownFormatBytes(path, data, format, knownResolution, &bytes);
       case kVKImageTypeTIFF:
-        return writeTIFF(path, data, facts.read, facts.colorMode, knownResolution);
+        return tiffBytes(data, facts.read, facts.colorMode, knownResolution, &bytes);
       default:
-        return writeBytesUnchanged(path, data, true);
+        return copiedBytes(data, &bytes);
     }
   }();
-  // A writer that failed leaves no file under the name it claimed, empty or
-  // cut short.
-  if (status != 0) unlink(path->UTF8String());
-  return status;
+  // A file that could not be made or written in full leaves nothing under
+  // the name it took.
+  if (status != 0) return status;
+  file.write(bytes.data(), bytes.size());
+  return file.finish() == 0 ? 0 : kStatusNotWritten;
 }
 
 bool VKImageFileIsEncoded(const VKData *data, uint32_t targetFormat) {
@@ -598,7 +601,7 @@ int32_t extractImage(VKString *name, VKLinkFileInfo *link, VKImageInput *input,
     VKRef<VKFilePath> placeholderPath;
     const int32_t placed = writeAtFreeName(
         folder.get(), placeholderFileName(fileName), session, &chosenName, &placeholderPath,
-        [&](VKFilePath *at) { return writeBytesUnchanged(at, placeholder.get(), false); });
+        [&](VKFilePath *at) { return writeBytesUnchanged(at, placeholder.get()); });
     if (!placeholderPath) return status;
     path = placeholderPath;
     status = placed;

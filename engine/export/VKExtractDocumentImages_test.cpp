@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -257,7 +261,7 @@ TEST_F(ExtractDocumentImagesTest, ASessionNamesFilesAsTheSearchWouldAroundEarlie
     return status_ == 0 ? fs::path(utf8).filename().string() : std::string();
   };
   std::vector<VKRef<VKData>> images;
-  for (int32_t size = 2; size < 8; ++size) images.push_back(GradientPNG(size, size));
+  for (int32_t size = 2; size < 9; ++size) images.push_back(GradientPNG(size, size));
 
   // A folder the session makes.
   EXPECT_EQ(extractInto(folder_, images[0].get()), "logo.png");
@@ -278,6 +282,23 @@ TEST_F(ExtractDocumentImagesTest, ASessionNamesFilesAsTheSearchWouldAroundEarlie
   EXPECT_EQ(extractInto(earlier, images[4].get()), "logo-4.png");
   EXPECT_EQ(FileBytes(earlier / "Extracted Images" / "logo.png"), kept);
   EXPECT_EQ(FileBytes(earlier / "Extracted Images" / "logo-3.png"), kept);
+  // A folder of many earlier files, read whole once several names are
+  // found taken; a file another program puts there after that is passed
+  // by too.
+  const fs::path many = folder_ / "many";
+  fs::create_directories(many / "Extracted Images");
+  for (const char *name : {"logo.png", "logo-2.png", "logo-3.png", "logo-4.png", "logo-5.png",
+                           "logo-6.png", "logo-8.png"}) {
+    std::ofstream(many / "Extracted Images" / name, std::ios::binary)
+        .write(reinterpret_cast<const char *>(kept.data()), kept.size());
+  }
+  EXPECT_EQ(extractInto(many, images[3].get()), "logo-7.png");
+  std::ofstream(many / "Extracted Images" / "logo-9.png", std::ios::binary)
+      .write(reinterpret_cast<const char *>(kept.data()), kept.size());
+  EXPECT_EQ(extractInto(many, images[4].get()), "logo-10.png");
+  EXPECT_EQ(extractInto(many, images[6].get()), "logo-11.png");
+  EXPECT_EQ(FileBytes(many / "Extracted Images" / "logo-9.png"), kept);
+  EXPECT_EQ(FileBytes(many / "Extracted Images" / "logo-10.png"), BytesOf(images[4].get()));
 
   // The folder goes while the session writes: the picture that finds it
   // gone fails, and the next one makes it again.
@@ -367,10 +388,72 @@ TEST_F(ExtractDocumentImagesTest, ANameTakenMeanwhileIsPassedByOnEveryWriteRoute
                 0);
       EXPECT_EQ(FileBytes(second), FileBytes(plain));
       if (route.sameInputTwice) EXPECT_EQ(session.copiedCount(), 1);
-      // The second file made ahead met the taken name and was made again
-      // for the next one.
-      if (route.planned) EXPECT_EQ(session.encodedAheadCount(), 1);
+      // The second file made ahead met the taken name and took the next one
+      // as it was made, without being made again.
+      if (route.planned) EXPECT_EQ(session.encodedAheadCount(), 2);
     }
+  }
+}
+
+// Waits (up to a few seconds) for a file named name to be created in the
+// watched folder, then puts a symbolic link to target under that name in its
+// place, as another program racing the writer would. True when it did.
+bool SwapCreatedFileForLink(int watch, const fs::path &folder, const std::string &name,
+                            const fs::path &target) {
+  alignas(inotify_event) char buffer[4096];
+  for (int waits = 0; waits < 50; ++waits) {
+    pollfd ready{watch, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t length = read(watch, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < length;) {
+      const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+      if (event->len > 0 && name == event->name) {
+        const fs::path link = folder / ("link-" + name);
+        std::error_code error;
+        fs::create_symlink(target, link, error);
+        return !error && std::rename(link.c_str(), (folder / name).c_str()) == 0;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return false;
+}
+
+TEST_F(ExtractDocumentImagesTest, AConvertingWriterNeverWritesThroughALinkPutUnderItsName) {
+  // The name a converting writer creates is swapped for a link to another
+  // file while the picture is converted: the other file stays as it was.
+  // Large enough that converting takes far longer than the swap.
+  VKRef<VKData> tiff = GradientTIFF(700, 700);
+  const std::vector<uint8_t> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+  const struct {
+    uint32_t target;
+    const char *name;
+  } targets[] = {
+      {kVKImageTypeTIFF, "out.tif"},      {kVKImageTypePNG, "out.png"},
+      {kVKImageTypePhotoshop, "out.psd"}, {kVKImageTypePDF, "out.pdf"},
+      {kVKImageTypeEPS, "out.eps"},
+  };
+  for (const auto &test : targets) {
+    SCOPED_TRACE(test.name);
+    const fs::path folder = folder_ / "race";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path victim = folder_ / (std::string("victim-") + test.name);
+    std::ofstream(victim, std::ios::binary)
+        .write(reinterpret_cast<const char *>(theirs.data()), theirs.size());
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+    bool swapped = false;
+    std::thread racer([&] { swapped = SwapCreatedFileForLink(watch, folder, test.name, victim); });
+    const int32_t status = VKWriteImageFileAs(
+        VKRef<VKFilePath>::adopt(new VKFilePath((folder / test.name).string(), false, false)).get(),
+        tiff.get(), test.target, 0);
+    racer.join();
+    close(watch);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(FileBytes(victim) == theirs) << "the linked file was written";
   }
 }
 

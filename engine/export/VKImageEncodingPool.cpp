@@ -76,19 +76,27 @@ void VKScratchImageFile::discard() {
   path_.clear();
 }
 
-bool VKScratchImageFile::placeAt(const char *path) {
-  if (path_.empty() || path == nullptr) return false;
+int VKScratchImageFile::placeAt(const char *path) {
+  if (path_.empty() || path == nullptr) return EINVAL;
   // An item that has the name meanwhile (the user's file or link) stays.
   const int error = ardix::platform::RenameItemNoReplace(path_, path);
   if (error == 0) {
     path_.clear();
-    return true;
+    return 0;
   }
-  if (error == EEXIST || ardix::platform::ItemAttributes(path)) return false;
+  if (error == EEXIST || ardix::platform::ItemAttributes(path)) return EEXIST;
   // Another file system, or a name the rename refuses: the bytes are
   // copied, as the writer would write them.
-  return ardix::platform::CopyFileOfSize(path_, static_cast<uint64_t>(size_), path, false) ==
-         ardix::platform::FileCopyResult::copied;
+  switch (ardix::platform::CopyFileOfSize(path_, static_cast<uint64_t>(size_), path, false)) {
+    case ardix::platform::FileCopyResult::copied:
+      return 0;
+    case ardix::platform::FileCopyResult::targetExists:
+      return EEXIST;
+    case ardix::platform::FileCopyResult::sourceUnfit:
+    case ardix::platform::FileCopyResult::failed:
+      break;
+  }
+  return error != 0 ? error : EIO;
 }
 
 uint64_t VKImageBytesHash(const VKData *data) {

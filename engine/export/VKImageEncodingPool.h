@@ -89,9 +89,10 @@ class VKScratchImageFile {
 
   bool empty() const { return path_.empty(); }
   int64_t size() const { return size_; }
-  // Gives the file the name path (renamed, else copied); false when no
-  // whole file stands there.
-  bool placeAt(const char *path);
+  // Gives the file the name path (renamed, else copied, never replacing
+  // anything): 0; EEXIST when an item has the name, the file then kept for
+  // another; another error number when no whole file could be put there.
+  int placeAt(const char *path);
 
  private:
   void discard();

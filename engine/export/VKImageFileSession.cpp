@@ -1,6 +1,7 @@
 #include "engine/export/VKImageFileSession.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,8 @@ namespace {
 // two of them the reader waits for them; a fourth gains nothing more.
 constexpr int32_t kMaxThreads = 3;
 constexpr long kMaxThreadSetting = 64;
+// The writers' status of a file that could not be written.
+constexpr int32_t kNotWritten = -7;
 
 // Creates the file with the bytes, as the image file writers do: 0,
 // kVKImageFileNameTaken, or -7 (nothing left).
@@ -59,6 +62,13 @@ int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKImageInput *input
   if (path == nullptr || input->empty() || !VKImageFileIsEncoded(input->head(), targetFormat)) {
     return VKWriteImageFileAs(path, input->whole(), targetFormat, 0);
   }
+  // The next name of an input whose file was made for a name found taken.
+  if (kept_ && keptFileServes(input, targetFormat)) {
+    MadeFile made = std::move(*kept_);
+    kept_.reset();
+    return placeMadeFile(path, input, std::move(made));
+  }
+  kept_.reset();
   const VKImageSource *source = input->source();
   // The planned result is taken first, so the workers' window moves on
   // whichever way this file is made.
@@ -97,45 +107,72 @@ int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKImageInput *input
     if (*copy == 0) ++copied_;
     return *copy;
   }
-  VKPreparedImageFile prepared;
-  bool madeAhead = false;
+  MadeFile made;
+  made.targetFormat = targetFormat;
+  made.hash = *inputHash;
+  made.length = input->length();
   // A worker's file is taken only when it was made from these very bytes
   // (the same source, of the same length, hashed) for this target.
-  if (hashedAhead && ahead->prepared && !ahead->scratch.empty()) {
-    // The worker wrote the whole file: it only needs its name here.
-    const int64_t size = ahead->scratch.size();
-    if (!ahead->scratch.placeAt(path->UTF8String())) {
-      // The plain writer's fallbacks decide what a failed write leaves.
-      return VKWriteImageFileAs(path, input->whole(), targetFormat, 0);
-    }
-    ahead.reset();
-    ++encoded_;
-    ++encodedAhead_;
-    remember(path, input, *inputHash, targetFormat, size);
-    return 0;
-  }
   if (hashedAhead && ahead->prepared) {
-    prepared = std::move(ahead->file);
-    madeAhead = true;
+    // Where the worker wrote the whole file, it only needs its name here.
+    made.file = std::move(ahead->file);
+    made.scratch = std::move(ahead->scratch);
+    made.madeAhead = true;
   } else if (!hashedAhead && input->whole() == nullptr) {
     // Known by the hash the scratch file kept, but no longer readable.
     return VKWriteImageFileAs(path, nullptr, targetFormat, 0);
   } else {
-    prepared = VKPrepareImageFileAs(input->whole(), targetFormat);
+    made.file = VKPrepareImageFileAs(input->whole(), targetFormat);
   }
   ahead.reset();
   // A file that could not be made leaves no file, as with the plain writer.
-  if (prepared.status != 0) return prepared.status;
-  const int32_t written = writeWholeFile(path, prepared.bytes);
-  if (written == kVKImageFileNameTaken) return written;
+  if (made.scratch.empty() && made.file.status != 0) return made.file.status;
+  return placeMadeFile(path, input, std::move(made));
+}
+
+int32_t VKImageFileSession::placeMadeFile(VKFilePath *path, VKImageInput *input, MadeFile made) {
+  int32_t written = 0;
+  int64_t size = 0;
+  if (!made.scratch.empty()) {
+    size = made.scratch.size();
+    const int placed = made.scratch.placeAt(path->UTF8String());
+    written = placed == 0 ? 0 : placed == EEXIST ? kVKImageFileNameTaken : kNotWritten;
+  } else {
+    size = static_cast<int64_t>(made.file.bytes.size());
+    written = writeWholeFile(path, made.file.bytes);
+  }
+  if (written == kVKImageFileNameTaken) {
+    // Another program has the name: the writer tries the next one, which
+    // takes this file as it is.
+    if (const VKImageSource *source = input->source()) {
+      made.source = *source;
+      made.source.ahead.reset();
+    } else {
+      made.data = VKRef<VKData>::retain(input->whole());
+    }
+    kept_ = std::move(made);
+    return written;
+  }
   if (written != 0) {
     // The plain writer's fallbacks decide what a failed write leaves.
-    return VKWriteImageFileAs(path, input->whole(), targetFormat, 0);
+    return VKWriteImageFileAs(path, input->whole(), made.targetFormat, 0);
   }
   ++encoded_;
-  if (madeAhead) ++encodedAhead_;
-  remember(path, input, *inputHash, targetFormat, static_cast<int64_t>(prepared.bytes.size()));
+  if (made.madeAhead) ++encodedAhead_;
+  remember(path, input, made.hash, made.targetFormat, size);
   return 0;
+}
+
+bool VKImageFileSession::keptFileServes(const VKImageInput *input, uint32_t targetFormat) const {
+  if (kept_->targetFormat != targetFormat || kept_->length != input->length()) return false;
+  const VKImageSource *source = input->source();
+  if (source == nullptr) return kept_->source.empty() && kept_->data.get() == input->head();
+  const VKImageSource &earlier = kept_->source;
+  if (earlier.empty() || kept_->data) return false;
+  return earlier.data.get() == source->data.get() &&
+         earlier.spilled.file.get() == source->spilled.file.get() &&
+         earlier.spilled.offset == source->spilled.offset &&
+         earlier.spilled.length == source->spilled.length;
 }
 
 void VKImageFileSession::noteFolder(const std::string &folder, bool madeHere) {
@@ -148,7 +185,24 @@ std::optional<bool> VKImageFileSession::knownTaken(const std::string &folder,
   if (found == folders_.end()) return std::nullopt;
   if (found->second.madeFiles.contains(name)) return true;
   if (found->second.madeHere) return false;
+  if (found->second.listedNames.contains(name)) return true;
+  if (found->second.listed) return false;
   return std::nullopt;
+}
+
+void VKImageFileSession::noteNameFound(const std::string &folder, const std::string &name) {
+  const auto found = folders_.find(folder);
+  if (found == folders_.end() || found->second.madeHere) return;
+  KnownFolder &known = found->second;
+  // Asking about a name costs about as much as listing a few hundred: a
+  // handful are asked about before the folder is read whole.
+  constexpr int kFoundBeforeListing = 4;
+  if (!known.listed && ++known.foundTaken >= kFoundBeforeListing) {
+    known.listed = true;
+    // A name the listing misses is asked about when written, as without it.
+    ardix::platform::AddDirectoryEntries(folder, &known.listedNames);
+  }
+  known.listedNames.insert(name);
 }
 
 void VKImageFileSession::noteFileMade(const std::string &folder, const std::string &name) {

@@ -57,8 +57,9 @@ class VKImageFileSession {
   void noteFolder(const std::string &folder, bool madeHere);
   bool knowsFolder(const std::string &folder) const { return folders_.contains(folder); }
   // true where the session made a file of that name in the folder, false
-  // where the folder is one it made and it made no such file, nothing
-  // where the file system must be asked.
+  // where the folder is one it made and it made no such file; in a folder
+  // it listed, whether the listing held the name; nothing where the file
+  // system must be asked.
   std::optional<bool> knownTaken(const std::string &folder, const std::string &name) const;
   // A file the session made in a folder it knows.
   void noteFileMade(const std::string &folder, const std::string &name);
@@ -66,6 +67,10 @@ class VKImageFileSession {
   void noteNameTaken(const std::string &folder, const std::string &name) {
     noteFileMade(folder, name);
   }
+  // A name found taken in a folder it knows but did not make; after a few
+  // the folder is listed, once, so that the names after them are known
+  // without asking the file system about each.
+  void noteNameFound(const std::string &folder, const std::string &name);
   // After a failed write: the folder is looked at again, as by a new session.
   void forgetFolder(const std::string &folder) { folders_.erase(folder); }
 
@@ -88,6 +93,27 @@ class VKImageFileSession {
     int64_t size = 0;
   };
 
+  // A file made for an input and not yet given a name: the bytes, or the
+  // finished file in scratch.
+  struct MadeFile {
+    uint32_t targetFormat = 0;
+    uint64_t hash = 0;
+    int64_t length = 0;
+    bool madeAhead = false;
+    VKPreparedImageFile file;
+    VKScratchImageFile scratch;
+    // What it was made from (held, so that its address names no other).
+    VKImageSource source;
+    VKRef<VKData> data;
+  };
+
+  // Gives the made file the name path: 0; kVKImageFileNameTaken, the file
+  // then kept for the input's next name; else the plain writer's status.
+  int32_t placeMadeFile(VKFilePath *path, VKImageInput *input, MadeFile made);
+  // True when the file kept from a name found taken was made from input for
+  // targetFormat.
+  bool keptFileServes(const VKImageInput *input, uint32_t targetFormat) const;
+
   // 0 when an earlier file was copied to path, kVKImageFileNameTaken,
   // nothing when none was.
   std::optional<int32_t> copyEarlierFile(VKFilePath *path, VKImageInput *input, uint64_t hash,
@@ -104,6 +130,11 @@ class VKImageFileSession {
   struct KnownFolder {
     bool madeHere = false;
     std::unordered_set<std::string> madeFiles;
+    // The names found taken, and once the folder is listed (see
+    // noteNameFound) all of its names then.
+    int foundTaken = 0;
+    bool listed = false;
+    std::unordered_set<std::string> listedNames;
   };
 
   int32_t threads_ = 1;
@@ -114,4 +145,7 @@ class VKImageFileSession {
   int64_t encodedAhead_ = 0;
   int64_t copied_ = 0;
   std::unordered_map<std::string, KnownFolder> folders_;
+  // The file made for the latest input whose name was found taken: its next
+  // name takes these bytes rather than making them again.
+  std::optional<MadeFile> kept_;
 };

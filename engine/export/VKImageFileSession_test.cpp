@@ -470,3 +470,43 @@ TEST(ImageEncodingPoolTest, AWorkersFileReachesItsNameOrTheWritersStatus) {
     if (fs::exists(test.scratchFolder)) EXPECT_TRUE(FilesUnder(test.scratchFolder).empty());
   }
 }
+
+TEST(ImageEncodingPoolTest, AFileMadeAheadForATakenNameTakesTheNextNameAsItIs) {
+  // Another program has the name the writer asks for: the file a worker
+  // made (in scratch, or as bytes) waits for the next name, and is not made
+  // again there.
+  ardix::testing::TemporaryDirectory folder;
+  const fs::path scratch = folder.path() / "scratch";
+  fs::create_directory(scratch);
+  VKRef<VKData> input = SeededTIFF(40, 150, 36);
+  const fs::path plainPath = folder.path() / "plain.tif";
+  ASSERT_EQ(VKWriteImageFileAs(PathOf(plainPath).get(), input.get(), kVKImageTypeTIFF, 0), 0);
+  const std::vector<uint8_t> plainBytes = FileBytes(plainPath);
+  const std::vector<uint8_t> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+
+  for (const bool inScratch : {true, false}) {
+    SCOPED_TRACE(inScratch ? "file in scratch" : "bytes in memory");
+    const fs::path out = folder.path() / "out";
+    fs::remove_all(out);
+    fs::create_directory(out);
+    std::ofstream(out / "b.tif", std::ios::binary)
+        .write(reinterpret_cast<const char *>(theirs.data()), theirs.size());
+    {
+      VKImageFileSession session(2);
+      const VKImageSource source{input, {}};
+      session.planImages({{source, kVKImageTypeTIFF, inScratch ? scratch.string() : ""}});
+      session.waitForPlannedFiles();
+      EXPECT_EQ(writeThrough(session, PathOf(out / "b.tif").get(), input.get(), kVKImageTypeTIFF,
+                             &source),
+                kVKImageFileNameTaken);
+      EXPECT_EQ(writeThrough(session, PathOf(out / "b-2.tif").get(), input.get(), kVKImageTypeTIFF,
+                             &source),
+                0);
+      EXPECT_EQ(session.encodedAheadCount(), 1);
+      EXPECT_EQ(session.encodedCount(), 1);
+    }
+    EXPECT_EQ(FileBytes(out / "b.tif"), theirs);
+    EXPECT_EQ(FileBytes(out / "b-2.tif"), plainBytes);
+    EXPECT_TRUE(FilesUnder(scratch).empty());
+  }
+}

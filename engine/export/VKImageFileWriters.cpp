@@ -181,6 +181,16 @@ int32_t VKWriteImageDataFile(VKFilePath *destination, VKData *imageData, uint32_
   return VKWriteCGImageFile(destination, &*image, typeCode, resolution);
 }
 
+int32_t VKEncodeDecodedImageData(const VKData *imageData, uint32_t typeCode,
+                                 const VKImageResolution *resolution,
+                                 std::vector<uint8_t> *encoded) {
+  if (encoded == nullptr) return kVKImageNoImage;
+  encoded->clear();
+  std::optional<BitmapImage> image = DecodeData(imageData);
+  if (!image) return kVKImageNoImage;
+  return VKEncodeBitmapImage(*image, typeCode, resolution, encoded);
+}
+
 std::optional<int32_t> VKEncodePlainTIFFAsTIFF(const VKData *imageData,
                                                const VKImageResolution *resolution,
                                                std::vector<uint8_t> *encoded) {
@@ -214,9 +224,7 @@ int32_t VKEncodeImageData(const VKData *imageData, uint32_t typeCode,
                 : std::nullopt;
     if (made) return *made ? kVKImageWritten : kVKImageNotFinalised;
   }
-  std::optional<BitmapImage> image = DecodeData(imageData);
-  if (!image) return kVKImageNoImage;
-  return VKEncodeBitmapImage(*image, typeCode, resolution, encoded);
+  return VKEncodeDecodedImageData(imageData, typeCode, resolution, encoded);
 }
 
 int32_t VKEncodeBitmapImage(const BitmapImage &image, uint32_t typeCode,
@@ -240,6 +248,23 @@ int32_t VKWriteImageAsPDF(VKFilePath *destination, VKData *imageData) {
   const std::string path = destination->UTF8String();
   const std::string title = std::filesystem::path(path).filename().string();
   switch (ardix::platform::WriteImagePDF(path, *image, title, kCreatorName)) {
+    case ardix::platform::PDFWriteResult::kWritten:
+      return kVKImageWritten;
+    case ardix::platform::PDFWriteResult::kNotCreated:
+      return kVKImageNoImage;
+    case ardix::platform::PDFWriteResult::kNotFinished:
+      break;
+  }
+  return kVKImageNotFinalised;
+}
+
+int32_t VKEncodeImageAsPDF(VKData *imageData, const std::string &fileName,
+                           std::vector<uint8_t> *encoded) {
+  if (encoded == nullptr) return kVKImageNoImage;
+  encoded->clear();
+  std::optional<BitmapImage> image = DecodeData(imageData);
+  if (!image) return kVKImageNoImage;
+  switch (ardix::platform::EncodeImagePDF(*image, fileName, kCreatorName, encoded)) {
     case ardix::platform::PDFWriteResult::kWritten:
       return kVKImageWritten;
     case ardix::platform::PDFWriteResult::kNotCreated:

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
@@ -59,6 +60,14 @@ int32_t VKWriteCGImageFile(VKFilePath *destination, const ardix::platform::Bitma
 int32_t VKWriteImageDataFile(VKFilePath *destination, VKData *imageData, uint32_t typeCode,
                              const VKImageResolution *resolution);
 
+// The bytes VKWriteImageDataFile writes, made the same way (the whole
+// image decoded, then encoded), without a file: 0 encoded into encoded; 1
+// the encoder failed; -3 the bytes do not decode or the platform has no
+// encoder for the type.
+int32_t VKEncodeDecodedImageData(const VKData *imageData, uint32_t typeCode,
+                                 const VKImageResolution *resolution,
+                                 std::vector<uint8_t> *encoded);
+
 // The bytes VKWriteImageDataFile would write, without a file: 0 encoded
 // into encoded; 1 the encoder failed; -3 the bytes do not decode or the
 // platform has no encoder for the type. Safe to call on several threads at
@@ -82,6 +91,11 @@ int32_t VKEncodeBitmapImage(const ardix::platform::BitmapImage &image, uint32_t 
 // file that could not be made is reported, not answered with 0: image
 // extraction would otherwise list a PDF that is not there as written.
 int32_t VKWriteImageAsPDF(VKFilePath *destination, VKData *imageData);
+// The bytes of that PDF for a file named fileName, made in memory: 0 with
+// them in encoded; -3 when the bytes do not decode; 1 when the document
+// cannot be completed.
+int32_t VKEncodeImageAsPDF(VKData *imageData, const std::string &fileName,
+                           std::vector<uint8_t> *encoded);
 
 // New PNG bytes of the image, or JPEG bytes when signature is
 // kVKImageSignatureJPEG; null when the bytes do not decode or encoding fails.

@@ -3,6 +3,7 @@
 // Writes one raster image as an Encapsulated PostScript file.
 
 #include <cstdint>
+#include <vector>
 
 class VKData;
 class VKFilePath;
@@ -12,3 +13,9 @@ class VKFilePath;
 // empty, the file cannot be opened or a write falls short (the partial file
 // is removed then).
 int32_t VKWriteImageAsEPS(VKFilePath *destination, VKData *imageData);
+
+// The bytes of that file, made in memory: the title is namedFor's file
+// name. 0 with them in encoded; -3 when the data cannot be decoded or the
+// writer fails (encoded empty then).
+int32_t VKEncodeImageAsEPS(const VKFilePath *namedFor, VKData *imageData,
+                           std::vector<uint8_t> *encoded);

@@ -43,9 +43,9 @@ bool DecodeJPEGAtLeast(const uint8_t *bytes, size_t length, int32_t minWidth, in
 bool DecodeTIFFAtLeast(const uint8_t *bytes, size_t length, int32_t minWidth, int32_t minHeight,
                        BitmapImage *image);
 // The image DecodeJPEGAtLeast gives, decoded straight into a cairo surface
-// (its pixels are opaque, so premultiplied alike): no image between. Only
-// for one- and three-component data; none for other data or where libjpeg
-// refuses it.
+// (its pixels are opaque, so premultiplied alike): no image between. For
+// one-, three- and four-component (CMYK) data; none for other data or where
+// libjpeg refuses it.
 std::unique_ptr<CairoImageSurface> DecodeJPEGSurfaceAtLeast(const uint8_t *bytes, size_t length,
                                                             int32_t minWidth, int32_t minHeight);
 

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include <jpeglib.h>
+
 #include "platform/imageio/BitmapContext.h"
+#include "platform/imageio/CairoImageSurface.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "platform/imageio/ImageDestination.h"
@@ -199,6 +204,75 @@ TEST(ImageCodecs, TIFFGoesToJPEGAStripAtATimeWithTheBytesOfTheDecodedImage) {
   std::vector<uint8_t> encoded;
   const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   EXPECT_FALSE(EncodeTIFFAsJPEG(png, sizeof png, 100, std::nullopt, &encoded));
+}
+
+// A CMYK JPEG of the samples, with Adobe's marker (which says the samples
+// are stored inverted) or without.
+std::vector<uint8_t> CMYKJPEG(int32_t width, int32_t height, const std::vector<uint8_t> &samples,
+                              bool adobeMarker) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char *buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, JCS_CMYK);
+  jpeg_set_quality(&info, 100, TRUE);
+  info.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row[1] = {const_cast<uint8_t *>(samples.data()) +
+                       static_cast<size_t>(info.next_scanline) * width * 4};
+    jpeg_write_scanlines(&info, row, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::vector<uint8_t> bytes(buffer, buffer + size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return bytes;
+}
+
+// A CMYK JPEG decodes to the same colours as an image and as a surface:
+// each ink and black taken away from white, the samples read as stored
+// inverted where Adobe's marker says so.
+TEST(ImageCodecs, CMYKJPEGGivesOneColourAsAnImageAndAsASurface) {
+  constexpr int32_t kWidth = 16;
+  constexpr int32_t kHeight = 8;
+  std::vector<uint8_t> samples(static_cast<size_t>(kWidth) * kHeight * 4);
+  for (size_t pixel = 0; pixel < samples.size() / 4; ++pixel) {
+    // Flat blocks of 8 x 8, which JPEG keeps nearly exactly.
+    const size_t block = pixel % kWidth / 8;
+    const uint8_t inks[2][4] = {{0, 64, 192, 32}, {255, 0, 128, 0}};
+    std::copy(inks[block], inks[block] + 4, samples.begin() + pixel * 4);
+  }
+  for (const bool adobeMarker : {true, false}) {
+    SCOPED_TRACE(adobeMarker ? "Adobe marker" : "no marker");
+    const std::vector<uint8_t> jpeg = CMYKJPEG(kWidth, kHeight, samples, adobeMarker);
+    BitmapImage image;
+    ASSERT_TRUE(DecodeJPEG(jpeg.data(), jpeg.size(), &image));
+    ASSERT_EQ(image.width, kWidth);
+    std::unique_ptr<CairoImageSurface> surface =
+        DecodeJPEGSurfaceAtLeast(jpeg.data(), jpeg.size(), kWidth, kHeight);
+    ASSERT_TRUE(surface && surface->surface());
+    const BitmapImage drawn = CairoImageSurface::ToImage(surface->surface());
+    EXPECT_EQ(drawn.pixels, image.pixels);
+    for (int32_t x : {0, 8}) {
+      const uint8_t *ink = samples.data() + static_cast<size_t>(x) * 4;
+      const uint8_t *pixel = image.row(4) + static_cast<size_t>(x) * 4;
+      const int flip = adobeMarker ? 0 : 255;
+      for (int c = 0; c < 3; ++c) {
+        const int expected = (ink[c] ^ flip) * (ink[3] ^ flip) / 255;
+        EXPECT_NEAR(pixel[c], expected, 3) << "x " << x << ", component " << c;
+      }
+      EXPECT_EQ(pixel[3], 255);
+    }
+  }
 }
 
 TEST(ImageCodecs, RefusesDamagedAndHugeImages) {

@@ -5,12 +5,12 @@
 #include "platform/imageio/CairoImageSurface.h"
 
 namespace ardix::platform {
+namespace {
 
-PDFWriteResult WriteImagePDF(const std::string &path, const BitmapImage &image,
+// Draws the page onto the PDF surface and finishes the document; takes the
+// surface.
+PDFWriteResult DrawImagePage(cairo_surface_t *surface, const CairoImageSurface &source,
                              const std::string &title, const std::string &creator) {
-  CairoImageSurface source(image);
-  if (!source.surface()) return PDFWriteResult::kNotCreated;
-  cairo_surface_t *surface = cairo_pdf_surface_create(path.c_str(), image.width, image.height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return PDFWriteResult::kNotCreated;
@@ -29,6 +29,34 @@ PDFWriteResult WriteImagePDF(const std::string &path, const BitmapImage &image,
   return drawn == CAIRO_STATUS_SUCCESS && finished == CAIRO_STATUS_SUCCESS
              ? PDFWriteResult::kWritten
              : PDFWriteResult::kNotFinished;
+}
+
+cairo_status_t AppendBytes(void *closure, const unsigned char *data, unsigned int length) {
+  auto *output = static_cast<std::vector<uint8_t> *>(closure);
+  output->insert(output->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+PDFWriteResult WriteImagePDF(const std::string &path, const BitmapImage &image,
+                             const std::string &title, const std::string &creator) {
+  CairoImageSurface source(image);
+  if (!source.surface()) return PDFWriteResult::kNotCreated;
+  return DrawImagePage(cairo_pdf_surface_create(path.c_str(), image.width, image.height), source,
+                       title, creator);
+}
+
+PDFWriteResult EncodeImagePDF(const BitmapImage &image, const std::string &title,
+                              const std::string &creator, std::vector<uint8_t> *output) {
+  output->clear();
+  CairoImageSurface source(image);
+  if (!source.surface()) return PDFWriteResult::kNotCreated;
+  const PDFWriteResult result = DrawImagePage(
+      cairo_pdf_surface_create_for_stream(AppendBytes, output, image.width, image.height), source,
+      title, creator);
+  if (result != PDFWriteResult::kWritten) output->clear();
+  return result;
 }
 
 }  // namespace ardix::platform

@@ -46,18 +46,28 @@ void ReadDensity(const jpeg_decompress_struct &info, BitmapImage *image) {
   image->verticalResolution = info.Y_density * scale;
 }
 
-// Converts one decoded row into RGBA; four-component data is CMYK, stored
-// inverted when an Adobe marker says so.
+// What CMYK samples are XORed with to give the amount of each ink left
+// out: 0 where an Adobe marker says they are stored inverted, else 255.
+uint32_t CMYKFlip(const jpeg_decompress_struct &info) { return info.saw_Adobe_marker ? 0 : 255; }
+
+// The red, green and blue of one pixel's four CMYK samples.
+struct RGBSamples {
+  uint32_t red, green, blue;
+};
+RGBSamples RGBOfCMYK(const uint8_t *cmyk, uint32_t flip) {
+  const uint32_t k = cmyk[3] ^ flip;
+  return {(cmyk[0] ^ flip) * k / 255, (cmyk[1] ^ flip) * k / 255, (cmyk[2] ^ flip) * k / 255};
+}
+
+// Converts one decoded row into RGBA; four-component data is CMYK.
 void StoreRow(const jpeg_decompress_struct &info, const uint8_t *source, uint8_t *destination) {
+  const uint32_t flip = CMYKFlip(info);
   for (JDIMENSION x = 0; x < info.output_width; ++x, destination += 4) {
     if (info.out_color_components == 4) {
-      const uint8_t *cmyk = source + x * 4;
-      bool inverted = info.saw_Adobe_marker;
-      int k = inverted ? cmyk[3] : 255 - cmyk[3];
-      for (int i = 0; i < 3; ++i) {
-        int ink = inverted ? cmyk[i] : 255 - cmyk[i];
-        destination[i] = static_cast<uint8_t>(ink * k / 255);
-      }
+      const RGBSamples rgb = RGBOfCMYK(source + x * 4, flip);
+      destination[0] = static_cast<uint8_t>(rgb.red);
+      destination[1] = static_cast<uint8_t>(rgb.green);
+      destination[2] = static_cast<uint8_t>(rgb.blue);
     } else if (info.out_color_components == 3) {
       for (int i = 0; i < 3; ++i) destination[i] = source[x * 3 + i];
     } else {
@@ -196,7 +206,7 @@ bool ReadCMYKSurfaceRows(SurfaceDecompression *decompression, uint8_t *data, int
                          uint8_t *samples) {
   jpeg_decompress_struct &info = decompression->info;
   if (setjmp(decompression->error.jump) != 0) return false;
-  const uint32_t flip = info.saw_Adobe_marker ? 0 : 255;
+  const uint32_t flip = CMYKFlip(info);
   while (info.output_scanline < info.output_height) {
     auto *target =
         reinterpret_cast<uint32_t *>(data + static_cast<ptrdiff_t>(info.output_scanline) * stride);
@@ -204,11 +214,8 @@ bool ReadCMYKSurfaceRows(SurfaceDecompression *decompression, uint8_t *data, int
     jpeg_read_scanlines(&info, rows, 1);
     const uint8_t *cmyk = samples;
     for (JDIMENSION x = 0; x < info.output_width; ++x, cmyk += 4) {
-      const uint32_t k = cmyk[3] ^ flip;
-      const uint32_t red = (cmyk[0] ^ flip) * k / 255;
-      const uint32_t green = (cmyk[1] ^ flip) * k / 255;
-      const uint32_t blue = (cmyk[2] ^ flip) * k / 255;
-      target[x] = 0xFF000000u | red << 16 | green << 8 | blue;
+      const RGBSamples rgb = RGBOfCMYK(cmyk, flip);
+      target[x] = 0xFF000000u | rgb.red << 16 | rgb.green << 8 | rgb.blue;
     }
   }
   jpeg_finish_decompress(&info);
