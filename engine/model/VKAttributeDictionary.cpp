@@ -432,20 +432,15 @@ VKAttributeValue *VKSetAttributeByName(VKBinaryDict *dictionary, const VKIDMLSch
 
 namespace {
 
-// Stores a new attribute for entry under its id, replacing one stored there
-// before, and sets its value; null when the dictionary could not grow. The
-// attribute is made, or is the one given (a new one, whose reference this
-// takes). The dictionary's entry takes the attribute's only reference.
-VKAttributeValue *storeAttribute(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entry,
-                                 const void *value, VKAttribute *made) {
-  const int32_t attributeId = attributeIdForKey(entry->key);
-  VKBinaryDictEntry *slot = dictionary->entryForKeyCreating(attributeId, nullptr);
-  if (slot == nullptr) {  // the dictionary could not grow
-    VKReleaseAndNull(&made);
-    return nullptr;
-  }
+// Fills a new entry of the dictionary (zeroed, carrying its key) with an
+// attribute for entry under that id and sets its value. The attribute is
+// made, or is the one given (a new one, whose reference this takes). The
+// dictionary's entry takes the attribute's only reference, releasing the
+// object it held before.
+VKAttributeValue *fillSlot(VKBinaryDictEntry *slot, const VKIDMLSchemaEntry *entry,
+                           const void *value, VKAttribute *made) {
   VKAttribute *attribute = made != nullptr ? made : new VKAttribute();
-  attribute->attributeValue.attributeId = attributeId;
+  attribute->attributeValue.attributeId = slot->key;
   VKObject *previous = slot->object;
   slot->object = attribute;
   slot->extra = 0;
@@ -454,6 +449,19 @@ VKAttributeValue *storeAttribute(VKBinaryDict *dictionary, const VKIDMLSchemaEnt
 
   storeValue(&attribute->attributeValue, entry->valueType, value);
   return &attribute->attributeValue;
+}
+
+// Stores a new attribute for entry under its id, replacing one stored there
+// before, and sets its value; null when the dictionary could not grow (a
+// given attribute is then released).
+VKAttributeValue *storeAttribute(VKBinaryDict *dictionary, const VKIDMLSchemaEntry *entry,
+                                 const void *value, VKAttribute *made) {
+  VKBinaryDictEntry *slot = dictionary->entryForKeyCreating(attributeIdForKey(entry->key), nullptr);
+  if (slot == nullptr) {  // the dictionary could not grow
+    VKReleaseAndNull(&made);
+    return nullptr;
+  }
+  return fillSlot(slot, entry, value, made);
 }
 
 // Settings stored with their attributes made in one block at a time.
@@ -477,20 +485,31 @@ int64_t VKSetAttributesForEntries(VKBinaryDict *dictionary, const VKAttributeSet
   int64_t stored = 0;
   for (int64_t first = 0; first < count; first += kSettingsTogether) {
     const int64_t end = std::min(count, first + kSettingsTogether);
+    int32_t ids[kSettingsTogether];
     int64_t needed = 0;
     for (int64_t index = first; index < end; ++index) {
-      if (settings[index].entry != nullptr) ++needed;
+      if (settings[index].entry != nullptr)
+        ids[needed++] = attributeIdForKey(settings[index].entry->key);
     }
     // The attributes of a dictionary's settings are made in one block;
     // should it not be had, each is made alone.
-    VKAttribute *made[kSettingsTogether] = {};
-    if (needed < 2 || !VKAttribute::makeTogether(needed, made)) needed = 0;
+    VKAttribute *made[kSettingsTogether];
+    const bool together = needed > 1 && VKAttribute::makeTogether(needed, made);
+    // Settings of ids that are distinct and new to the dictionary (a run's
+    // or item's, written into an empty one) take their entries in one go;
+    // others are stored one by one, each replacing what its id held.
+    VKBinaryDictEntry *slot = needed > 1 ? dictionary->appendNewEntries(ids, needed) : nullptr;
     int64_t next = 0;
     for (int64_t index = first; index < end; ++index) {
       const VKAttributeSetting &setting = settings[index];
       if (setting.entry == nullptr) continue;
-      VKAttribute *attribute = next < needed ? made[next++] : nullptr;
-      if (storeAttribute(dictionary, setting.entry, setting.value, attribute) != nullptr) ++stored;
+      VKAttribute *attribute = together ? made[next++] : nullptr;
+      if (slot != nullptr) {
+        fillSlot(slot++, setting.entry, setting.value, attribute);
+        ++stored;
+      } else if (storeAttribute(dictionary, setting.entry, setting.value, attribute) != nullptr) {
+        ++stored;
+      }
     }
   }
   return stored;

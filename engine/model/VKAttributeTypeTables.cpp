@@ -8,25 +8,6 @@ namespace {
 
 constexpr int64_t kTableGrowStep = 64;
 
-// One table made from its rows; never released: the tables live as long as
-// the process. Its items are made in one block (one allocation instead of
-// one an item, some 1,100 for the three tables), each keeping the
-// reference it was made with besides the table's, so that no release ever
-// deletes one; the block goes with the process, as the table does.
-VKBinaryDict *tableOf(const VKAttributeTypeRow *rows) {
-  int64_t rowCount = 0;
-  while (rows[rowCount].attributeId != 0) ++rowCount;
-  auto *table = new VKBinaryDict(rowCount, kTableGrowStep);
-  void *block = ::operator new(sizeof(VKAttributeListItem) * static_cast<size_t>(rowCount));
-  auto *items = static_cast<VKAttributeListItem *>(block);
-  for (int64_t index = 0; index < rowCount; ++index) {
-    const VKAttributeTypeRow &row = rows[index];
-    auto *item = new (items + index) VKAttributeListItem(row.attributeId, row.valueType, row.flag);
-    table->setObjectForKey(item, row.attributeId, kVKValueTypeObject, 0);
-  }
-  return table;
-}
-
 }  // namespace
 
 void VKBuildAttributeTypeTable(VKBinaryDict **table, const VKAttributeTypeRow *firstRow) {
@@ -41,6 +22,21 @@ void VKBuildAttributeTypeTable(VKBinaryDict **table, const VKAttributeTypeRow *f
     item->release();
   }
 }
+
+namespace {
+
+// One process-wide table made from its rows; never released: the tables
+// live as long as the process. Made once per process, and a PDF conversion
+// makes only the text table, so its items are made one by one as any
+// table's are (a single block for them would save some 400 allocations
+// once, and could not be given back were the table released).
+VKBinaryDict *tableOf(const VKAttributeTypeRow *rows) {
+  VKBinaryDict *table = nullptr;
+  VKBuildAttributeTypeTable(&table, rows);
+  return table;
+}
+
+}  // namespace
 
 void VKInitAttributeTypeTables() {
   VKTextAttributeTypes();

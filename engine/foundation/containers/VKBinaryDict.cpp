@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -143,6 +144,51 @@ VKBinaryDictEntry *VKBinaryDict::entryForKeyCreating(int32_t key, bool *created)
   entry->key = key;
   if (created != nullptr) *created = true;
   return entry;
+}
+
+VKBinaryDictEntry *VKBinaryDict::appendNewEntries(const int32_t *keys, int64_t count) {
+  if (keys == nullptr || count < 1) return nullptr;
+  int64_t total = 0;
+  if (__builtin_add_overflow(count_, count, &total) ||
+      total > std::numeric_limits<int32_t>::max() || !reserve(total)) {
+    return nullptr;
+  }
+  // The new pairs are sorted in the room past the index (a dictionary's
+  // entries are few, so by insertion), then checked for repeats.
+  KeyIndexPair *index = pairs();
+  KeyIndexPair *added = index + count_;
+  for (int64_t at = 0; at < count; ++at) {
+    const KeyIndexPair pair{static_cast<int32_t>(count_ + at), keys[at]};
+    int64_t place = at;
+    while (place > 0 && added[place - 1].key > pair.key) {
+      added[place] = added[place - 1];
+      --place;
+    }
+    if (place > 0 && added[place - 1].key == pair.key) return nullptr;
+    added[place] = pair;
+  }
+  if (count_ > 0) {
+    // Merged from the back with the index, once no new key is found in it.
+    std::vector<KeyIndexPair> sorted(added, added + count);
+    for (const KeyIndexPair &pair : sorted) {
+      if (findEntry(pair.key, nullptr) != nullptr) return nullptr;
+    }
+    int64_t old = count_ - 1;
+    int64_t fresh = count - 1;
+    for (int64_t to = total - 1; fresh >= 0; --to) {
+      if (old >= 0 && index[old].key > sorted[static_cast<size_t>(fresh)].key) {
+        index[to] = index[old--];
+      } else {
+        index[to] = sorted[static_cast<size_t>(fresh--)];
+      }
+    }
+  }
+  VKBinaryDictEntry *first = entries() + count_;
+  std::memset(static_cast<void *>(first), 0,
+              static_cast<size_t>(count) * sizeof(VKBinaryDictEntry));
+  for (int64_t at = 0; at < count; ++at) first[at].key = keys[at];
+  count_ = total;
+  return first;
 }
 
 VKBinaryDictEntry *VKBinaryDict::findEntry(int32_t key, int64_t *position) const {

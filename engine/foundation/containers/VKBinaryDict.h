@@ -43,6 +43,13 @@ class VKBinaryDict : public VKObject {
   // The key's entry, made (zeroed, carrying the key) when absent; null when
   // the dictionary cannot grow. created (when given) tells which happened.
   VKBinaryDictEntry *entryForKeyCreating(int32_t key, bool *created);
+  // Appends zeroed entries carrying keys[0] ... keys[count - 1], in that
+  // order, when the keys are distinct and none is stored yet: what count
+  // entryForKeyCreating calls would make, with the key index sorted once
+  // instead of searched and shifted for each. The first new entry (the rest
+  // follow it); null, with nothing stored, when a key repeats or is stored,
+  // count is below 1 or the dictionary cannot grow.
+  VKBinaryDictEntry *appendNewEntries(const int32_t *keys, int64_t count);
   // The key's entry or null. position (when given) receives where the key
   // stands, or would be inserted, in the key index.
   VKBinaryDictEntry *findEntry(int32_t key, int64_t *position) const;

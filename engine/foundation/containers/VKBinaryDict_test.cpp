@@ -76,6 +76,77 @@ TEST(VKBinaryDict, ScatteredKeysStandInStorageOrder) {
   EXPECT_EQ(dict->entryAtIndex(3), nullptr);
 }
 
+// Appending keys in one go leaves the dictionary as creating each entry in
+// turn would: the same storage order, and every key (and every gap between
+// them) found at the same place in the index. A repeated or stored key
+// appends nothing.
+TEST(VKBinaryDict, AppendingNewKeysMatchesCreatingThemOneByOne) {
+  struct Case {
+    const char *name;
+    std::vector<int32_t> stored;
+    std::vector<int32_t> added;
+    bool appended;
+  };
+  std::vector<int32_t> many;
+  for (int32_t step = 0; step < 150; ++step) many.push_back((step * 47) % 150 - 70);
+  const Case cases[] = {
+      {"one key into an empty dictionary", {}, {5}, true},
+      {"scattered keys into an empty one", {}, {6914, 6915, 6919, 6955, 6913, 331580, -3, 0}, true},
+      {"descending keys", {}, {9, 7, 5, 3, 1}, true},
+      {"many keys, past the first room", {}, many, true},
+      {"merged below, between and above stored keys", {40, 10, 30}, {35, 5, 50, 20}, true},
+      {"extreme keys", {0}, {INT32_MAX, INT32_MIN}, true},
+      {"a repeated key", {}, {4, 8, 4}, false},
+      {"a key already stored", {40, 10, 30}, {35, 10}, false},
+      {"no key", {1, 2}, {}, false},
+  };
+  for (const Case &item : cases) {
+    SCOPED_TRACE(item.name);
+    auto expected = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(2, 2));
+    auto dict = VKRef<VKBinaryDict>::adopt(new VKBinaryDict(2, 2));
+    for (int32_t key : item.stored) {
+      expected->entryForKeyCreating(key, nullptr)->value.int32 = key;
+      dict->entryForKeyCreating(key, nullptr)->value.int32 = key;
+    }
+    VKBinaryDictEntry *first =
+        dict->appendNewEntries(item.added.data(), static_cast<int64_t>(item.added.size()));
+    EXPECT_EQ(first != nullptr, item.appended);
+    if (first == nullptr) {
+      EXPECT_EQ(storageOrder(*dict), item.stored);
+      continue;
+    }
+    EXPECT_EQ(first, dict->entryAtIndex(static_cast<int64_t>(item.stored.size())));
+    for (int32_t key : item.added) {
+      bool created = false;
+      expected->entryForKeyCreating(key, &created);
+      EXPECT_TRUE(created);
+    }
+    EXPECT_EQ(storageOrder(*dict), storageOrder(*expected));
+    for (int64_t index = 0; index < dict->count(); ++index) {
+      const VKBinaryDictEntry *entry = dict->entryAtIndex(index);
+      EXPECT_EQ(entry->object, nullptr);
+      EXPECT_EQ(entry->typeCode, 0);
+      EXPECT_EQ(entry->value.int32,
+                index < static_cast<int64_t>(item.stored.size()) ? entry->key : 0);
+    }
+    std::vector<int32_t> probes = item.added;
+    probes.insert(probes.end(), item.stored.begin(), item.stored.end());
+    for (int32_t key : std::vector<int32_t>(probes)) {
+      if (key > INT32_MIN) probes.push_back(key - 1);
+      if (key < INT32_MAX) probes.push_back(key + 1);
+    }
+    for (int32_t key : probes) {
+      int64_t position = -1;
+      int64_t expectedPosition = -2;
+      const VKBinaryDictEntry *found = dict->findEntry(key, &position);
+      const VKBinaryDictEntry *wanted = expected->findEntry(key, &expectedPosition);
+      EXPECT_EQ(found != nullptr, wanted != nullptr) << key;
+      if (found != nullptr && wanted != nullptr) EXPECT_EQ(found->key, key);
+      EXPECT_EQ(position, expectedPosition) << key;
+    }
+  }
+}
+
 TEST(VKBinaryDict, ReplacingKeepsThePlaceAndReleasesThePreviousObject) {
   int destructions = 0;
   auto dict = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());

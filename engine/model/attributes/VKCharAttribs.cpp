@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "engine/model/VKAttributeDictionary.h"
@@ -131,27 +132,38 @@ struct PlannedConversion {
   const VKIDMLSchemaEntry *target;
 };
 
-// The conversions of a list's entries in list order. A range list holds
-// some 250 entries of which a quarter have a conversion, and runs are
-// written by the thousand: walking the whole list and finding each name
-// again for every run cost more than the values written.
-std::vector<PlannedConversion> planConversions(int32_t kind) {
-  std::vector<PlannedConversion> plan;
+// The conversions of a list's entries in list order, and the place in that
+// order of each conversion of kConversions (-1 for one the list has not). A
+// range list holds some 250 entries of which a quarter have a conversion,
+// and runs are written by the thousand: walking the whole list and finding
+// each name again for every run cost more than the values written.
+struct ListPlan {
+  std::vector<PlannedConversion> conversions;
+  std::array<int32_t, std::size(kConversions)> positions;
+};
+
+ListPlan planConversions(int32_t kind) {
+  ListPlan plan;
+  plan.positions.fill(-1);
   const VKIDMLSchemaEntry *list = VKIDMLSchemaElement(kind);
   if (list == nullptr) return plan;
   const bool forStyle = kind == vkIDMLKind::kCharacterStyle;
   for (const VKIDMLSchemaEntry *entry = list; entry->index != -1; ++entry) {
     const Conversion *conversion = conversionAt(entry->index, forStyle);
-    if (conversion != nullptr)
-      plan.push_back({*conversion, VKIDMLSchemaEntryByName(list, entry->name)});
+    if (conversion == nullptr) continue;
+    const auto number = static_cast<size_t>(conversion - kConversions);
+    // A conversion reached again would store its value again where it
+    // first stood: it is planned once.
+    if (plan.positions[number] >= 0) continue;
+    plan.positions[number] = static_cast<int32_t>(plan.conversions.size());
+    plan.conversions.push_back({*conversion, VKIDMLSchemaEntryByName(list, entry->name)});
   }
   return plan;
 }
 
-const std::vector<PlannedConversion> &conversionsOf(int32_t kind) {
-  static const std::vector<PlannedConversion> style = planConversions(vkIDMLKind::kCharacterStyle);
-  static const std::vector<PlannedConversion> range =
-      planConversions(vkIDMLKind::kCharacterStyleRange);
+const ListPlan &conversionsOf(int32_t kind) {
+  static const ListPlan style = planConversions(vkIDMLKind::kCharacterStyle);
+  static const ListPlan range = planConversions(vkIDMLKind::kCharacterStyleRange);
   return kind == vkIDMLKind::kCharacterStyle ? style : range;
 }
 
@@ -162,26 +174,60 @@ bool fontStyleIsWritten(const VKCharAttribs *base, const VKCharAttribs *record) 
   return !name->isEqualToString(base->fontStyleName.get());
 }
 
-// The value conversion writes for record, or null when it writes none.
-// styleName holds the font style's string for the value to point at.
-const void *convertedValue(const Conversion &conversion, const VKCharAttribs *base,
-                           const VKCharAttribs *record, bool forStyle, VKString **styleName) {
+// Which conversions write a value for record: a bit for each place in
+// kConversions. Each conversion's test is made with its field and rule known
+// at compile time, so that a run's some 65 fields cost a few instructions
+// each; a walk of the table testing every conversion's rule in turn cost
+// some twenty a field, a third of the time a run's dictionary took.
+using WrittenConversions = std::array<uint64_t, (std::size(kConversions) + 63) / 64>;
+
+template <size_t Number>
+bool conversionWrites(const VKCharAttribs *base, const VKCharAttribs *record, bool forStyle) {
+  constexpr Conversion conversion = kConversions[Number];
+  if constexpr (conversion.rule == Rule::fontStyle) {
+    return fontStyleIsWritten(base, record);
+  } else if constexpr (conversion.real != nullptr) {
+    const double value = record->*conversion.real;
+    if (base == nullptr) return conversion.rule != Rule::kerning || value != 0;
+    return VKFieldDiffers(value, base->*conversion.real);
+  } else {
+    const int32_t value = record->*conversion.integer;
+    bool written = base == nullptr || VKFieldDiffers(value, base->*conversion.integer);
+    if constexpr (conversion.rule == Rule::direction) written = written || value != 0;
+    if constexpr (conversion.rule == Rule::font) written = written || forStyle;
+    return written;
+  }
+}
+
+template <size_t... Numbers>
+WrittenConversions writtenConversions(const VKCharAttribs *base, const VKCharAttribs *record,
+                                      bool forStyle, std::index_sequence<Numbers...>) {
+  WrittenConversions written{};
+  ((written[Numbers / 64] |=
+    static_cast<uint64_t>(conversionWrites<Numbers>(base, record, forStyle)) << (Numbers % 64)),
+   ...);
+  return written;
+}
+
+// Calls visit(place) for each set bit, in ascending order.
+template <typename Visit>
+void forEachWritten(const WrittenConversions &written, Visit visit) {
+  for (size_t word = 0; word < written.size(); ++word) {
+    for (uint64_t bits = written[word]; bits != 0; bits &= bits - 1)
+      visit(word * 64 + static_cast<size_t>(std::countr_zero(bits)));
+  }
+}
+
+// The value a conversion that writes points at: the record's field, or for
+// the font style styleName holding the record's style name.
+const void *writtenValue(const Conversion &conversion, const VKCharAttribs *record,
+                         VKString **styleName) {
   if (conversion.rule == Rule::fontStyle) {
-    if (!fontStyleIsWritten(base, record)) return nullptr;
     *styleName = record->fontStyleName.get();
     return styleName;
   }
-  if (conversion.real != nullptr) {
-    const double &value = record->*conversion.real;
-    if (base == nullptr && conversion.rule == Rule::kerning && value == 0) return nullptr;
-    if (base == nullptr || VKFieldDiffers(value, base->*conversion.real)) return &value;
-    return nullptr;
-  }
-  const int32_t &value = record->*conversion.integer;
-  bool written = base == nullptr || VKFieldDiffers(value, base->*conversion.integer);
-  if (conversion.rule == Rule::direction && value != 0) written = true;
-  if (conversion.rule == Rule::font && forStyle) written = true;
-  return written ? &value : nullptr;
+  if (conversion.real != nullptr) return &(record->*conversion.real);
+  return &(record->*conversion.integer);
 }
 
 void writeCharacterAttributes(const VKCharAttribs *base, const VKCharAttribs *record,
@@ -189,19 +235,29 @@ void writeCharacterAttributes(const VKCharAttribs *base, const VKCharAttribs *re
   if (record == nullptr || !VKPrepareAttributeDictionary(dictionary)) return;
   if (VKIDMLSchemaElement(kind) == nullptr) return;
   const bool forStyle = kind == vkIDMLKind::kCharacterStyle;
+  const WrittenConversions written = writtenConversions(
+      base, record, forStyle, std::make_index_sequence<std::size(kConversions)>());
+  // The same bits by place in the list's order, so that the written values
+  // come in that order: the order the dictionary stores them in.
+  const ListPlan &plan = conversionsOf(kind);
+  WrittenConversions inListOrder{};
+  forEachWritten(written, [&](size_t number) {
+    const int32_t position = plan.positions[number];
+    if (position < 0) return;
+    const auto place = static_cast<size_t>(position);
+    inListOrder[place / 64] |= uint64_t{1} << (place % 64);
+  });
   // The written values are gathered first, so that the dictionary is
-  // stored in one go with room made once.
+  // stored in one go with room made once; a list plans each conversion once,
+  // so they fit.
   std::array<VKAttributeSetting, std::size(kConversions)> settings;
   int64_t count = 0;
   VKString *styleName = nullptr;
-  for (const PlannedConversion &planned : conversionsOf(kind)) {
-    if (count == static_cast<int64_t>(settings.size())) {
-      VKSetAttributesForEntries(*dictionary, settings.data(), count);
-      count = 0;
-    }
-    const void *value = convertedValue(planned.conversion, base, record, forStyle, &styleName);
-    if (value != nullptr) settings[static_cast<size_t>(count++)] = {planned.target, value};
-  }
+  forEachWritten(inListOrder, [&](size_t position) {
+    const PlannedConversion &planned = plan.conversions[position];
+    settings[static_cast<size_t>(count++)] = {planned.target,
+                                              writtenValue(planned.conversion, record, &styleName)};
+  });
   VKSetAttributesForEntries(*dictionary, settings.data(), count);
 }
 

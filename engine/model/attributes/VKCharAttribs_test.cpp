@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKModelCodes.h"
@@ -163,6 +165,135 @@ TEST_F(CharacterConverters, KerningValueIsWrittenWhereThereIsAKern) {
       EXPECT_EQ(found, item.written);
       if (item.written) EXPECT_DOUBLE_EQ(number, item.kern);
     }
+  }
+}
+
+// The value of each attribute, told apart as the package would: type,
+// value words and, for a string, its text.
+bool sameValue(const VKAttributeValue &a, const VKAttributeValue &b) {
+  if (a.type != b.type) return false;
+  if (a.type == kVKAttributeTypeString) {
+    const auto *first = static_cast<const VKString *>(a.value.object);
+    const auto *second = static_cast<const VKString *>(b.value.object);
+    return first == second || (first != nullptr && second != nullptr &&
+                               std::string(first->cString()) == second->cString());
+  }
+  return a.value.bits == b.value.bits && a.second.bits == b.second.bits;
+}
+
+const VKAttributeValue &valueAt(const VKBinaryDict *dictionary, int64_t index) {
+  return static_cast<const VKAttribute *>(dictionary->objectAtIndex(index))->attributeValue;
+}
+
+// Against a base, the form writes exactly the attributes whose converted
+// values differ from the base's, in the order and with the values the form
+// without a base writes them; the style form also writes its font. Every
+// field that converts is set, and every other one differs in the base.
+TEST_F(CharacterConverters, BaseFormWritesTheDifferingValuesInListOrder) {
+  const std::vector<int32_t VKCharAttribs::*> integers = {
+      &VKCharAttribs::appliedFont,
+      &VKCharAttribs::fillColor,
+      &VKCharAttribs::overprintFill,
+      &VKCharAttribs::strokeColor,
+      &VKCharAttribs::overprintStroke,
+      &VKCharAttribs::kerningMethod,
+      &VKCharAttribs::underline,
+      &VKCharAttribs::underlineColor,
+      &VKCharAttribs::underlineType,
+      &VKCharAttribs::underlineOverprint,
+      &VKCharAttribs::underlineGapColor,
+      &VKCharAttribs::underlineGapOverprint,
+      &VKCharAttribs::position,
+      &VKCharAttribs::capitalization,
+      &VKCharAttribs::ligatures,
+      &VKCharAttribs::strikeThru,
+      &VKCharAttribs::strikeThroughColor,
+      &VKCharAttribs::strikeThroughType,
+      &VKCharAttribs::strikeThroughOverprint,
+      &VKCharAttribs::strikeThroughGapOverprint,
+      &VKCharAttribs::strikeThroughGapColor,
+      &VKCharAttribs::noBreak,
+      &VKCharAttribs::characterAlignment,
+      &VKCharAttribs::appliedLanguage,
+      &VKCharAttribs::otfFigureStyle,
+      &VKCharAttribs::otfContextualAlternate,
+      &VKCharAttribs::otfDiscretionaryLigature,
+      &VKCharAttribs::otfFraction,
+      &VKCharAttribs::otfHVKana,
+      &VKCharAttribs::otfHistorical,
+      &VKCharAttribs::otfJustificationAlternate,
+      &VKCharAttribs::otfLocale,
+      &VKCharAttribs::otfMark,
+      &VKCharAttribs::otfOrdinal,
+      &VKCharAttribs::otfOverlapSwash,
+      &VKCharAttribs::otfProportionalMetrics,
+      &VKCharAttribs::otfRomanItalics,
+      &VKCharAttribs::otfSlashedZero,
+      &VKCharAttribs::otfStretchedAlternate,
+      &VKCharAttribs::otfStylisticAlternate,
+      &VKCharAttribs::otfStylisticSets,
+      &VKCharAttribs::otfSwash,
+      &VKCharAttribs::otfTitling,
+      &VKCharAttribs::composer,
+      &VKCharAttribs::paragraphBreakType,
+      &VKCharAttribs::pageNumberType,
+  };
+  const std::vector<double VKCharAttribs::*> reals = {
+      &VKCharAttribs::pointSize,           &VKCharAttribs::horizontalScale,
+      &VKCharAttribs::verticalScale,       &VKCharAttribs::fillTint,
+      &VKCharAttribs::strokeTint,          &VKCharAttribs::strokeWeight,
+      &VKCharAttribs::kerningValue,        &VKCharAttribs::tracking,
+      &VKCharAttribs::baselineShift,       &VKCharAttribs::skew,
+      &VKCharAttribs::underlineTint,       &VKCharAttribs::underlineGapTint,
+      &VKCharAttribs::underlineOffset,     &VKCharAttribs::underlineWeight,
+      &VKCharAttribs::strikeThroughTint,   &VKCharAttribs::strikeThroughGapTint,
+      &VKCharAttribs::strikeThroughOffset, &VKCharAttribs::strikeThroughWeight,
+  };
+  // Integers are 0 or 1, which every value type reads as given; the reals
+  // keep clear of the values a percentage snaps to.
+  VKCharAttribs record = sampleRecord();
+  VKCharAttribs base = sampleRecord();
+  for (size_t index = 0; index < integers.size(); ++index) {
+    record.*integers[index] = 1;
+    base.*integers[index] = index % 2 == 0 ? 0 : 1;
+  }
+  for (size_t index = 0; index < reals.size(); ++index) {
+    record.*reals[index] = 3.5 + static_cast<double>(index);
+    base.*reals[index] = index % 2 == 0 ? 7.25 + static_cast<double>(index) : record.*reals[index];
+  }
+  base.fontStyleName = VKRef<VKString>::adopt(new VKString("Italic"));
+
+  for (const bool style : {false, true}) {
+    SCOPED_TRACE(style ? "style" : "range");
+    const auto write = style ? VKWriteCharacterStyleAttributes : VKWriteCharacterRangeAttributes;
+    VKBinaryDict *full = nullptr;
+    VKBinaryDict *fullBase = nullptr;
+    VKBinaryDict *differing = nullptr;
+    write(nullptr, &record, &full);
+    write(nullptr, &base, &fullBase);
+    write(&base, &record, &differing);
+    std::vector<int32_t> expected;
+    for (int64_t index = 0; index < full->count(); ++index) {
+      const VKAttributeValue &value = valueAt(full, index);
+      const VKAttributeValue *baseValue = VKGetAttribute(fullBase, value.attributeId, nullptr);
+      const bool always = style && value.attributeId == kTextAppliedFontID;
+      if (always || baseValue == nullptr || !sameValue(value, *baseValue))
+        expected.push_back(value.attributeId);
+    }
+    std::vector<int32_t> written;
+    for (int64_t index = 0; index < differing->count(); ++index) {
+      const VKAttributeValue &value = valueAt(differing, index);
+      written.push_back(value.attributeId);
+      const VKAttributeValue *fullValue = VKGetAttribute(full, value.attributeId, nullptr);
+      ASSERT_NE(fullValue, nullptr);
+      EXPECT_TRUE(sameValue(value, *fullValue)) << value.attributeId;
+    }
+    EXPECT_EQ(written, expected);
+    EXPECT_GT(written.size(), 30u);
+    EXPECT_LT(written.size(), static_cast<size_t>(full->count()));
+    full->release();
+    fullBase->release();
+    differing->release();
   }
 }
 

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/model/VKAttributeListItem.h"
@@ -19,30 +18,65 @@ namespace {
 constexpr int64_t kSegmentListGrowStep = 64;
 
 // The text attributes written as child elements (their type row's flag 1),
-// taken once from the type table, which never changes: asked for each
-// attribute of every run's dictionary, a set answers in fewer steps than a
-// search of the table.
-const std::unordered_set<int32_t> &propertiesAttributeIds() {
-  static const std::unordered_set<int32_t> ids = [] {
-    std::unordered_set<int32_t> flagged;
+// taken once from the type table, which never changes, as one bit for each
+// id from the lowest such id to the highest (some 100,000 bits): asked for
+// each attribute of every run's dictionary, a bit answers in a few steps,
+// where a hash set took some thirty and a table of the answers by
+// dictionary, most of them asked once, cost an allocation each.
+class PropertiesAttributeIds {
+ public:
+  PropertiesAttributeIds() {
     const VKBinaryDict *types = VKTextAttributeTypes();
-    for (int64_t index = 0; types != nullptr && index < types->count(); ++index) {
-      auto *row = static_cast<const VKAttributeListItem *>(types->objectAtIndex(index));
-      if (row != nullptr && row->flag == 1) flagged.insert(types->keyAtIndex(index));
+    const int64_t count = types != nullptr ? types->count() : 0;
+    int64_t last = 0;
+    bool any = false;
+    for (int64_t index = 0; index < count; ++index) {
+      if (!flagged(types, index)) continue;
+      const int32_t id = types->keyAtIndex(index);
+      if (!any || id < first_) first_ = id;
+      if (!any || id > last) last = id;
+      any = true;
     }
-    return flagged;
-  }();
+    if (!any) return;
+    words_.assign(static_cast<size_t>((last - first_) / 64 + 1), 0);
+    for (int64_t index = 0; index < count; ++index) {
+      if (!flagged(types, index)) continue;
+      const auto offset = static_cast<uint64_t>(types->keyAtIndex(index) - int64_t{first_});
+      words_[offset / 64] |= uint64_t{1} << (offset % 64);
+    }
+  }
+
+  bool empty() const { return words_.empty(); }
+  bool holds(int32_t id) const {
+    const int64_t offset = int64_t{id} - first_;
+    if (offset < 0 || offset >= static_cast<int64_t>(words_.size()) * 64) return false;
+    const auto place = static_cast<uint64_t>(offset);
+    return (words_[place / 64] >> (place % 64) & 1) != 0;
+  }
+
+ private:
+  static bool flagged(const VKBinaryDict *types, int64_t index) {
+    auto *row = static_cast<const VKAttributeListItem *>(types->objectAtIndex(index));
+    return row != nullptr && row->flag == 1;
+  }
+
+  int32_t first_ = 0;
+  std::vector<uint64_t> words_;
+};
+
+const PropertiesAttributeIds &propertiesAttributeIds() {
+  static const PropertiesAttributeIds ids;
   return ids;
 }
 
 // True when the dictionary holds an attribute written as a child element.
 bool holdsPropertiesAttribute(const VKBinaryDict *attributes) {
   if (attributes == nullptr) return false;
-  const std::unordered_set<int32_t> &ids = propertiesAttributeIds();
+  const PropertiesAttributeIds &ids = propertiesAttributeIds();
   if (ids.empty()) return false;
   const int64_t count = attributes->count();
   for (int64_t index = 0; index < count; ++index) {
-    if (ids.count(attributes->keyAtIndex(index)) != 0) return true;
+    if (ids.holds(attributes->keyAtIndex(index))) return true;
   }
   return false;
 }
@@ -102,8 +136,6 @@ class SegmentListBuilder {
                     VKStorySegment *segment);
   bool hasRunOfFinalParagraph(const VKArray *runs, int32_t end) const;
   bool isEmptyRange(int32_t start, int32_t end) const;
-  // holdsPropertiesAttribute, asked once per dictionary: runs share theirs.
-  bool holdsProperties(const VKBinaryDict *attributes);
   VKStorySegment *append(const VKStorySegment &segment, int32_t type) {
     VKStorySegment *stored = sink_.append(segment);
     if (stored == nullptr) {
@@ -124,14 +156,7 @@ class SegmentListBuilder {
   VKStorySegment character_{};
   int64_t paragraphSearch_ = 0;
   int64_t characterSearch_ = 0;
-  std::unordered_map<const VKBinaryDict *, bool> holdsProperties_;
 };
-
-bool SegmentListBuilder::holdsProperties(const VKBinaryDict *attributes) {
-  const auto [entry, added] = holdsProperties_.try_emplace(attributes, false);
-  if (added) entry->second = holdsPropertiesAttribute(attributes);
-  return entry->second;
-}
 
 SegmentListBuilder::RunSearch SegmentListBuilder::findRun(const VKArray *runs, int64_t *searchIndex,
                                                           int32_t position,
@@ -192,7 +217,7 @@ void SegmentListBuilder::build(int32_t start, int32_t end) {
     if (findRun(story_.paragraphRuns.get(), &paragraphSearch_, position, &paragraph) ==
         RunSearch::Gap)
       return;
-    paragraph.flags = holdsProperties(paragraph.run.attributes)
+    paragraph.flags = holdsPropertiesAttribute(paragraph.run.attributes)
                           ? (paragraph.flags | kVKSegmentHasProperties)
                           : (paragraph.flags & ~kVKSegmentHasProperties);
     paragraph.run.start = std::max(position, paragraph.run.start);
@@ -233,7 +258,7 @@ void SegmentListBuilder::buildCharacterRanges(VKStorySegment *paragraph, int32_t
         findRun(story_.characterRuns.get(), &characterSearch_, position, &character_);
     if (search == RunSearch::Gap) return;
     if (search == RunSearch::Exhausted) character_.run.end = paragraph->run.end;
-    character_.flags = holdsProperties(character_.run.attributes)
+    character_.flags = holdsPropertiesAttribute(character_.run.attributes)
                            ? (character_.flags | kVKSegmentHasProperties)
                            : (character_.flags & ~kVKSegmentHasProperties);
     if (character_.flags & kVKSegmentFinalCharacterRange) paragraph->flags &= ~kVKSegmentEmpty;

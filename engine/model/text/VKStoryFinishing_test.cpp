@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/navigation/VKHyperlinkSource.h"
@@ -270,6 +271,54 @@ TEST(StoryFinishing, ParagraphLeadingReachesEveryCharacterRange) {
     EXPECT_TRUE(segment.flags & kVKSegmentHasProperties);
   }
   EXPECT_EQ(opens, 2);
+}
+
+// A range carries properties exactly when its dictionary holds an attribute
+// the type table flags as written as a child element, the table's lowest and
+// highest such ids included, and nothing beside them.
+TEST(StoryFinishing, RangesHoldPropertiesByTheFlaggedAttributes) {
+  struct Case {
+    std::vector<int32_t> keys;
+    bool properties;
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{6939}, true},    // the lowest flagged id
+      {{107552}, true},  // the highest
+      {{6938}, false},   // beside them
+      {{107553}, false},
+      {{6913, 6955}, true},            // a flagged id among others
+      {{6913, 6914, 1920501}, false},  // ids of the table that are not flagged
+      {{-6939, INT32_MIN, INT32_MAX, 0}, false},
+  };
+  for (const Case &item : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << item.keys.size() << " keys, first " << (item.keys.empty() ? 0 : item.keys[0]));
+    Document document;
+    VKRef<VKStory> story = makeStory({u"abc"});
+    auto dictionary = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    for (int32_t key : item.keys) {
+      auto attribute = VKRef<VKAttribute>::adopt(new VKAttribute());
+      attribute->attributeValue.attributeId = key;
+      dictionary->setObjectForKey(attribute.get(), key, kVKValueTypeObject, 0);
+    }
+    static_cast<VKAttributesRun *>(story->record.characterRuns->objectAtIndex(0))
+        ->record.attributes = dictionary;
+    static_cast<VKAttributesRun *>(story->record.paragraphRuns->objectAtIndex(0))
+        ->record.attributes = dictionary;
+    VKFinishStory(&document.rec, story.get());
+    const VKData *list = story->record.segments.get();
+    ASSERT_NE(list, nullptr);
+    int opened = 0;
+    for (int64_t index = 0; index < list->count(); ++index) {
+      const VKStorySegment &segment = segmentsOf(list)[index];
+      if (segment.type != kVKSegmentCharacterOpen && segment.type != kVKSegmentParagraphOpen)
+        continue;
+      ++opened;
+      EXPECT_EQ((segment.flags & kVKSegmentHasProperties) != 0, item.properties) << segment.type;
+    }
+    EXPECT_EQ(opened, 2);
+  }
 }
 
 // Every field of two lists' records (the bytes between fields are not
