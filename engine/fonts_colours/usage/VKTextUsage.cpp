@@ -254,6 +254,28 @@ const VKBinaryDict *styleDictionary(const VKDocumentDataRec *document, int32_t k
   return static_cast<const VKStylesGroup *>(group)->record.styles.get();
 }
 
+// The style looked up last for each kind of run: runs in a row mostly apply
+// the same one, and the scan changes no style list.
+class LastStyles {
+ public:
+  VKStyle *find(int32_t kind, const VKBinaryDict *styles, int32_t styleId) {
+    Last &last = kind == kParagraphRun ? paragraph_ : character_;
+    if (last.styles != styles || last.styleId != styleId) {
+      last = {styles, styleId, static_cast<VKStyle *>(VKLookupByID(styles, styleId))};
+    }
+    return last.style;
+  }
+
+ private:
+  struct Last {
+    const VKBinaryDict *styles = nullptr;
+    int32_t styleId = 0;
+    VKStyle *style = nullptr;
+  };
+  Last paragraph_;
+  Last character_;
+};
+
 // Marks the style and its based-on chain used and applies their attributes,
 // root first, to both working records.
 void applyStyle(const VKDocumentDataRec *document, UsageReadings *readings,
@@ -571,6 +593,7 @@ void VKCollectRunsUsage(VKDocumentDataRec *document, VKPageItem *item, const VKS
   if (scope == nullptr || scope->document() != document) scope = &ownScope.emplace(document);
 
   UsageReadings readings;
+  LastStyles lastStyles;
   VKParaAttribs para = document->defaultParaAttribs;
   VKCharAttribs character = document->defaultCharAttribs;
   for (const UsageRun &entry : runs) {
@@ -582,7 +605,7 @@ void VKCollectRunsUsage(VKDocumentDataRec *document, VKPageItem *item, const VKS
     if (styleId == 0) continue;
     const VKBinaryDict *styles = styleDictionary(document, entry.kind);
     if (styles == nullptr) continue;
-    if (auto *style = static_cast<VKStyle *>(VKLookupByID(styles, styleId))) {
+    if (VKStyle *style = lastStyles.find(entry.kind, styles, styleId)) {
       applyStyle(document, &readings, styles, style, &para, &character);
     }
     readings.apply(document, entry.run->attributes.get(), &para, &character);
