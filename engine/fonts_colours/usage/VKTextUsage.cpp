@@ -15,6 +15,7 @@
 #include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKLookupByID.h"
@@ -156,17 +157,37 @@ struct UsageValue {
   VKString *text;  // FontStyle: the string, null when the value is no string
 };
 
+// The number of an attribute's value, as VKGetAttribute gives it.
+double numberOf(const VKAttributeValue &value) {
+  switch (value.type) {
+    case kVKAttributeTypeBoolean:
+      return value.value.byte;
+    case kVKAttributeTypeInt16:
+      return value.value.int16;
+    case kVKAttributeTypeInt32:
+    case kVKAttributeTypeIntPair:
+      return value.value.int32;
+    case kVKAttributeTypeDouble:
+      return value.value.real;
+    default:
+      return 0;
+  }
+}
+
 // Appends the attributes of the dictionary the scan reads, in one walk over
-// its entries.
+// its entries. Each key stands in one entry, so an entry's own object is
+// the one its key finds, and is taken without looking the key up.
 void readUsageValues(const VKBinaryDict *dictionary, std::vector<UsageValue> *values) {
   for (int64_t index = 0; index < dictionary->count(); ++index) {
-    const int32_t attributeId = dictionary->keyAtIndex(index);
+    const VKBinaryDictEntry *entry = dictionary->entryAtIndex(index);
+    const int32_t attributeId = entry->key;
     if (attributeId < kFirstUsageAttribute || attributeId > kLastUsageAttribute) continue;
     const UsageSlot slot = kUsageSlots[attributeId - kFirstUsageAttribute];
     if (slot.kind == UsageSlot::kNone) continue;
-    double number = 0;
-    const VKAttributeValue *value = VKGetAttribute(dictionary, attributeId, &number);
-    if (value == nullptr) continue;
+    const VKAttribute *attribute = VKAttributeCast(entry->object);
+    if (attribute == nullptr) continue;
+    const VKAttributeValue *value = &attribute->attributeValue;
+    const double number = numberOf(*value);
     VKString *text = slot.kind == UsageSlot::kFontStyle && value->type == kVKAttributeTypeString
                          ? static_cast<VKString *>(value->value.object)
                          : nullptr;

@@ -279,4 +279,55 @@ TEST_F(TextUsage, NullDictionaryGivesTheBlackFill) {
   EXPECT_EQ(character.fillColor, VKUsageTestModel::kBlackID);
 }
 
+// The working records take each attribute's number as VKGetAttribute reads
+// it, whatever the type of its value; a value that is no number reads as 0.
+TEST(TextUsageValues, RecordsTakeTheNumbersVKGetAttributeReads) {
+  struct Case {
+    const char *name;
+    int16_t type;
+    VKAttributeWord word;
+  };
+  VKAttributeWord boolean{};
+  boolean.byte = 1;
+  VKAttributeWord shortInteger{};
+  shortInteger.int16 = -7;
+  VKAttributeWord integer{};
+  integer.int32 = 200;
+  VKAttributeWord pair{};
+  pair.pair[0] = 31;
+  pair.pair[1] = 5;
+  VKAttributeWord real{};
+  real.real = 9.75;
+  VKAttributeWord point{};
+  point.real = 4.5;
+  const Case cases[] = {
+      {"boolean", kVKAttributeTypeBoolean, boolean}, {"int16", kVKAttributeTypeInt16, shortInteger},
+      {"int32", kVKAttributeTypeInt32, integer},     {"pair", kVKAttributeTypeIntPair, pair},
+      {"double", kVKAttributeTypeDouble, real},      {"point", kVKAttributeTypePoint, point},
+      {"present", kVKAttributeTypePresent, {}},
+  };
+  VKUsageTestModel model;
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    auto dictionary = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    for (const int32_t id : {kTextPointSizeID, static_cast<int32_t>(kVKUseTextFillColor)}) {
+      auto attribute = VKRef<VKAttribute>::adopt(new VKAttribute());
+      attribute->attributeValue.attributeId = id;
+      attribute->attributeValue.type = row.type;
+      attribute->attributeValue.value = row.word;
+      dictionary->setObjectForKey(attribute.get(), id, kVKValueTypeObject, 0);
+    }
+    double size = -1;
+    double fill = -1;
+    ASSERT_NE(VKGetAttribute(dictionary.get(), kTextPointSizeID, &size), nullptr);
+    ASSERT_NE(VKGetAttribute(dictionary.get(), kVKUseTextFillColor, &fill), nullptr);
+    VKCharAttribs character;
+    character.pointSize = -1;
+    character.fillColor = -1;
+    VKReadUsageTextAttributes(model.rec, dictionary.get(), nullptr, &character);
+    EXPECT_EQ(character.pointSize, size);
+    EXPECT_EQ(character.fillColor, static_cast<int32_t>(fill));
+  }
+}
+
 }  // namespace
