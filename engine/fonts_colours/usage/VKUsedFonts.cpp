@@ -142,7 +142,8 @@ bool VKFontUseAgainChangesFamily(const VKFontFamily *family, double pointSize) {
   double smallest = usage.smallestSize;
   double largest = usage.largestSize;
   widen(&smallest, &largest, pointSize);
-  // Compared bit for bit: a bound that is no number never compares equal.
+  // Compared bit for bit, so that a bound that is no number, which == never
+  // finds equal to itself, is seen unchanged.
   return std::memcmp(&smallest, &usage.smallestSize, sizeof smallest) != 0 ||
          std::memcmp(&largest, &usage.largestSize, sizeof largest) != 0;
 }
