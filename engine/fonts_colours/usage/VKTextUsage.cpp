@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -12,10 +15,12 @@
 #include "engine/fonts_colours/usage/VKUsedFonts.h"
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
+#include "engine/model/VKAttribute.h"
 #include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKLookupByID.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/classes/VKFontFamily.h"
 #include "engine/model/classes/VKPageItem.h"
 #include "engine/model/styles/VKStyle.h"
 #include "engine/model/styles/VKStylesGroup.h"
@@ -152,17 +157,37 @@ struct UsageValue {
   VKString *text;  // FontStyle: the string, null when the value is no string
 };
 
+// The number of an attribute's value, as VKGetAttribute gives it.
+double numberOf(const VKAttributeValue &value) {
+  switch (value.type) {
+    case kVKAttributeTypeBoolean:
+      return value.value.byte;
+    case kVKAttributeTypeInt16:
+      return value.value.int16;
+    case kVKAttributeTypeInt32:
+    case kVKAttributeTypeIntPair:
+      return value.value.int32;
+    case kVKAttributeTypeDouble:
+      return value.value.real;
+    default:
+      return 0;
+  }
+}
+
 // Appends the attributes of the dictionary the scan reads, in one walk over
-// its entries.
+// its entries. Each key stands in one entry, so an entry's own object is
+// the one its key finds, and is taken without looking the key up.
 void readUsageValues(const VKBinaryDict *dictionary, std::vector<UsageValue> *values) {
   for (int64_t index = 0; index < dictionary->count(); ++index) {
-    const int32_t attributeId = dictionary->keyAtIndex(index);
+    const VKBinaryDictEntry *entry = dictionary->entryAtIndex(index);
+    const int32_t attributeId = entry->key;
     if (attributeId < kFirstUsageAttribute || attributeId > kLastUsageAttribute) continue;
     const UsageSlot slot = kUsageSlots[attributeId - kFirstUsageAttribute];
     if (slot.kind == UsageSlot::kNone) continue;
-    double number = 0;
-    const VKAttributeValue *value = VKGetAttribute(dictionary, attributeId, &number);
-    if (value == nullptr) continue;
+    const VKAttribute *attribute = VKAttributeCast(entry->object);
+    if (attribute == nullptr) continue;
+    const VKAttributeValue *value = &attribute->attributeValue;
+    const double number = numberOf(*value);
     VKString *text = slot.kind == UsageSlot::kFontStyle && value->type == kVKAttributeTypeString
                          ? static_cast<VKString *>(value->value.object)
                          : nullptr;
@@ -250,6 +275,28 @@ const VKBinaryDict *styleDictionary(const VKDocumentDataRec *document, int32_t k
   return static_cast<const VKStylesGroup *>(group)->record.styles.get();
 }
 
+// The style looked up last for each kind of run: runs in a row mostly apply
+// the same one, and the scan changes no style list.
+class LastStyles {
+ public:
+  VKStyle *find(int32_t kind, const VKBinaryDict *styles, int32_t styleId) {
+    Last &last = kind == kParagraphRun ? paragraph_ : character_;
+    if (last.styles != styles || last.styleId != styleId) {
+      last = {styles, styleId, static_cast<VKStyle *>(VKLookupByID(styles, styleId))};
+    }
+    return last.style;
+  }
+
+ private:
+  struct Last {
+    const VKBinaryDict *styles = nullptr;
+    int32_t styleId = 0;
+    VKStyle *style = nullptr;
+  };
+  Last paragraph_;
+  Last character_;
+};
+
 // Marks the style and its based-on chain used and applies their attributes,
 // root first, to both working records.
 void applyStyle(const VKDocumentDataRec *document, UsageReadings *readings,
@@ -276,52 +323,179 @@ void applyStyle(const VKDocumentDataRec *document, UsageReadings *readings,
   readings->apply(document, style->record.attributes.get(), para, character);
 }
 
-void recordCharacterUses(VKDocumentDataRec *document, VKPageItem *item, const VKParaAttribs &para,
-                         const VKCharAttribs &character) {
-  VKAddUsedFont(document, item, character.appliedFont, character.fontStyleName.get(),
-                character.pointSize);
-  VKMarkColorUsage(document, item, kVKUseTextFillColor, character.fillColor,
-                   character.overprintFill, 0, character.fillTint);
+// The font and colour uses of one character run, in the order they are
+// recorded. A colour with no id is no mark and is left out.
+struct CharacterUses {
+  struct ColorMark {
+    int32_t attributeId;
+    int32_t colorId;
+    int32_t overprint;
+    double tint;
+  };
+  // The most marks one run makes: the two text colours, two each for the
+  // underline, the strike-through and both rules, the shading and two for
+  // the border.
+  static constexpr size_t kMaximumMarks = 13;
+
+  int32_t familyId = 0;
+  const VKString *styleName = nullptr;
+  double pointSize = 0;
+  size_t markCount = 0;
+  ColorMark marks[kMaximumMarks] = {};
+
+  void mark(int32_t attributeId, int32_t colorId, int32_t overprint, double tint) {
+    if (colorId > 0) marks[markCount++] = {attributeId, colorId, overprint, tint};
+  }
+
+  // Equal uses have the same bytes in every field that is read: a tint or
+  // size that differs in its bits only (0 and -0) is a different use.
+  bool operator==(const CharacterUses &other) const {
+    if (familyId != other.familyId || styleName != other.styleName ||
+        !sameBits(pointSize, other.pointSize) || markCount != other.markCount) {
+      return false;
+    }
+    for (size_t index = 0; index < markCount; ++index) {
+      const ColorMark &mine = marks[index];
+      const ColorMark &theirs = other.marks[index];
+      if (mine.attributeId != theirs.attributeId || mine.colorId != theirs.colorId ||
+          mine.overprint != theirs.overprint || !sameBits(mine.tint, theirs.tint)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  static bool sameBits(double first, double second) {
+    return std::memcmp(&first, &second, sizeof first) == 0;
+  }
+};
+
+struct CharacterUsesHash {
+  size_t operator()(const CharacterUses &uses) const {
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+    auto bits = [](double value) {
+      uint64_t word = 0;
+      std::memcpy(&word, &value, sizeof word);
+      return word;
+    };
+    mix(static_cast<uint32_t>(uses.familyId));
+    mix(reinterpret_cast<uintptr_t>(uses.styleName));
+    mix(bits(uses.pointSize));
+    for (size_t index = 0; index < uses.markCount; ++index) {
+      const CharacterUses::ColorMark &mark = uses.marks[index];
+      mix(static_cast<uint64_t>(static_cast<uint32_t>(mark.attributeId)) << 32 |
+          static_cast<uint32_t>(mark.colorId));
+      mix(static_cast<uint32_t>(mark.overprint));
+      mix(bits(mark.tint));
+    }
+    return static_cast<size_t>(hash);
+  }
+};
+
+CharacterUses characterUsesOf(const VKParaAttribs &para, const VKCharAttribs &character) {
+  CharacterUses uses;
+  uses.familyId = character.appliedFont;
+  uses.styleName = character.fontStyleName.get();
+  uses.pointSize = character.pointSize;
+  uses.mark(kVKUseTextFillColor, character.fillColor, character.overprintFill, character.fillTint);
   if (character.strokeWeight > 0) {
-    VKMarkColorUsage(document, item, kVKUseTextStrokeColor, character.strokeColor,
-                     character.overprintStroke, 0, character.strokeTint);
+    uses.mark(kVKUseTextStrokeColor, character.strokeColor, character.overprintStroke,
+              character.strokeTint);
   }
   if (character.underline != 0) {
-    VKMarkColorUsage(document, item, kVKUseUnderlineColor, character.underlineColor,
-                     character.underlineOverprint, 0, character.underlineTint);
-    VKMarkColorUsage(document, item, kVKUseUnderlineGapColor, character.underlineGapColor,
-                     character.underlineGapOverprint, 0, character.underlineGapTint);
+    uses.mark(kVKUseUnderlineColor, character.underlineColor, character.underlineOverprint,
+              character.underlineTint);
+    uses.mark(kVKUseUnderlineGapColor, character.underlineGapColor, character.underlineGapOverprint,
+              character.underlineGapTint);
   }
   if (character.strikeThru != 0) {
-    VKMarkColorUsage(document, item, kVKUseStrikeThroughColor, character.strikeThroughColor,
-                     character.strikeThroughOverprint, 0, character.strikeThroughTint);
-    VKMarkColorUsage(document, item, kVKUseStrikeThroughGapColor, character.strikeThroughGapColor,
-                     character.strikeThroughGapOverprint, 0, character.strikeThroughGapTint);
+    uses.mark(kVKUseStrikeThroughColor, character.strikeThroughColor,
+              character.strikeThroughOverprint, character.strikeThroughTint);
+    uses.mark(kVKUseStrikeThroughGapColor, character.strikeThroughGapColor,
+              character.strikeThroughGapOverprint, character.strikeThroughGapTint);
   }
   // Rules carry no blend mode of their own in the attribute records.
   if (para.ruleAbove != 0 && para.ruleAboveLineWeight > 0) {
-    VKMarkColorUsage(document, item, kVKUseRuleAboveColor, para.ruleAboveColor,
-                     para.ruleAboveOverprint, 0, para.ruleAboveTint);
-    VKMarkColorUsage(document, item, kVKUseRuleAboveGapColor, para.ruleAboveGapColor,
-                     para.ruleAboveGapOverprint, 0, para.ruleAboveGapTint);
+    uses.mark(kVKUseRuleAboveColor, para.ruleAboveColor, para.ruleAboveOverprint,
+              para.ruleAboveTint);
+    uses.mark(kVKUseRuleAboveGapColor, para.ruleAboveGapColor, para.ruleAboveGapOverprint,
+              para.ruleAboveGapTint);
   }
   if (para.ruleBelow != 0 && para.ruleBelowLineWeight > 0) {
-    VKMarkColorUsage(document, item, kVKUseRuleBelowColor, para.ruleBelowColor,
-                     para.ruleBelowOverprint, 0, para.ruleBelowTint);
-    VKMarkColorUsage(document, item, kVKUseRuleBelowGapColor, para.ruleBelowGapColor,
-                     para.ruleBelowGapOverprint, 0, para.ruleBelowGapTint);
+    uses.mark(kVKUseRuleBelowColor, para.ruleBelowColor, para.ruleBelowOverprint,
+              para.ruleBelowTint);
+    uses.mark(kVKUseRuleBelowGapColor, para.ruleBelowGapColor, para.ruleBelowGapOverprint,
+              para.ruleBelowGapTint);
   }
   if (para.paragraphShadingOn != 0) {
-    VKMarkColorUsage(document, item, kVKUseParagraphShadingColor, para.shadingColor,
-                     para.paragraphShadingOverprint, 0, para.shadingTint);
+    uses.mark(kVKUseParagraphShadingColor, para.shadingColor, para.paragraphShadingOverprint,
+              para.shadingTint);
   }
   if (para.paragraphBorderOn != 0) {
-    VKMarkColorUsage(document, item, kVKUseParagraphBorderColor, para.paragraphBorderColor,
-                     para.paragraphBorderOverprint, 0, para.paragraphBorderTint);
-    VKMarkColorUsage(document, item, kVKUseParagraphBorderGapColor, para.paragraphBorderGapColor,
-                     para.paragraphBorderGapOverprint, 0, para.paragraphBorderGapTint);
+    uses.mark(kVKUseParagraphBorderColor, para.paragraphBorderColor, para.paragraphBorderOverprint,
+              para.paragraphBorderTint);
+    uses.mark(kVKUseParagraphBorderGapColor, para.paragraphBorderGapColor,
+              para.paragraphBorderGapOverprint, para.paragraphBorderGapTint);
+  }
+  return uses;
+}
+
+void recordUses(VKDocumentDataRec *document, VKPageItem *item, const CharacterUses &uses) {
+  VKAddUsedFont(document, item, uses.familyId, uses.styleName, uses.pointSize);
+  for (size_t index = 0; index < uses.markCount; ++index) {
+    const CharacterUses::ColorMark &mark = uses.marks[index];
+    VKMarkColorUsage(document, item, mark.attributeId, mark.colorId, mark.overprint, 0, mark.tint);
   }
 }
+
+}  // namespace
+
+// The character runs' uses already recorded for one document. A colour mark
+// only ever sets bits that its own values and the swatches decide, so making
+// it again changes nothing. A font use made again changes nothing but its
+// family's size range, which another use may have narrowed since (a use at
+// size 0 clears the smallest size, a family's first used font resets the
+// range to that font's): it is made again when widening the range would
+// change it.
+struct VKTextUsesScope::Uses {
+  struct Recorded {
+    VKFontFamily *family;    // null when the document has no such family
+    VKRef<VKString> pinned;  // keeps the style name's address from being reused
+  };
+  std::unordered_map<CharacterUses, Recorded, CharacterUsesHash> recorded;
+
+  void record(VKDocumentDataRec *document, VKPageItem *item, const CharacterUses &uses) {
+    auto [place, added] = recorded.try_emplace(uses);
+    if (!added) {
+      const VKFontFamily *family = place->second.family;
+      if (family == nullptr || !VKFontUseAgainChangesFamily(family, uses.pointSize)) return;
+      VKAddUsedFont(document, item, uses.familyId, uses.styleName, uses.pointSize);
+      return;
+    }
+    place->second.pinned = VKRef<VKString>::retain(const_cast<VKString *>(uses.styleName));
+    if (document->fontFamilies != nullptr && uses.familyId > 0) {
+      place->second.family =
+          static_cast<VKFontFamily *>(document->fontFamilies->objectForKey(uses.familyId));
+    }
+    recordUses(document, item, uses);
+  }
+};
+
+namespace {
+
+thread_local VKTextUsesScope *currentUsesScope = nullptr;
+
+}  // namespace
+
+VKTextUsesScope::VKTextUsesScope(const VKDocumentDataRec *document)
+    : document_(document), uses_(std::make_unique<Uses>()), outer_(currentUsesScope) {
+  currentUsesScope = this;
+}
+
+VKTextUsesScope::~VKTextUsesScope() { currentUsesScope = outer_; }
+
+namespace {
 
 // The region cell style of a cell by its place in the table.
 int32_t regionCellStyle(const VKTableRec &table, const VKTableCellRec &cell,
@@ -419,13 +593,28 @@ void VKCollectRunsUsage(VKDocumentDataRec *document, VKPageItem *item, const VKS
   if (document == nullptr || item == nullptr || story == nullptr) return;
   std::vector<UsageRun> runs;
   addRuns(&runs, story->paragraphRuns.get(), kParagraphRun, start, end);
+  const auto firstCharacterRun = static_cast<std::ptrdiff_t>(runs.size());
   addRuns(&runs, story->characterRuns.get(), kCharacterRun, start, end);
-  std::stable_sort(runs.begin(), runs.end(), [](const UsageRun &a, const UsageRun &b) {
+  const auto inTextOrder = [](const UsageRun &a, const UsageRun &b) {
     if (a.run->start != b.run->start) return a.run->start < b.run->start;
     return a.kind < b.kind;
-  });
+  };
+  // Each list is mostly in text order already: two ordered lists are merged,
+  // which orders them as the stable sort does.
+  const auto middle = runs.begin() + firstCharacterRun;
+  if (std::is_sorted(runs.begin(), middle, inTextOrder) &&
+      std::is_sorted(middle, runs.end(), inTextOrder)) {
+    std::inplace_merge(runs.begin(), middle, runs.end(), inTextOrder);
+  } else {
+    std::stable_sort(runs.begin(), runs.end(), inTextOrder);
+  }
+
+  VKTextUsesScope *scope = currentUsesScope;
+  std::optional<VKTextUsesScope> ownScope;
+  if (scope == nullptr || scope->document() != document) scope = &ownScope.emplace(document);
 
   UsageReadings readings;
+  LastStyles lastStyles;
   VKParaAttribs para = document->defaultParaAttribs;
   VKCharAttribs character = document->defaultCharAttribs;
   for (const UsageRun &entry : runs) {
@@ -437,11 +626,12 @@ void VKCollectRunsUsage(VKDocumentDataRec *document, VKPageItem *item, const VKS
     if (styleId == 0) continue;
     const VKBinaryDict *styles = styleDictionary(document, entry.kind);
     if (styles == nullptr) continue;
-    if (auto *style = static_cast<VKStyle *>(VKLookupByID(styles, styleId))) {
+    if (VKStyle *style = lastStyles.find(entry.kind, styles, styleId)) {
       applyStyle(document, &readings, styles, style, &para, &character);
     }
     readings.apply(document, entry.run->attributes.get(), &para, &character);
-    if (entry.kind == kCharacterRun) recordCharacterUses(document, item, para, character);
+    if (entry.kind == kCharacterRun)
+      scope->uses()->record(document, item, characterUsesOf(para, character));
   }
 }
 

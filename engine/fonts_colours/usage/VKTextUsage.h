@@ -7,6 +7,7 @@
 // cells of its tables.
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/model/attributes/VKCharAttribs.h"
 #include "engine/model/attributes/VKParaAttribs.h"
@@ -26,6 +27,29 @@ constexpr uint32_t kVKStyleUsed = 1u << 0;
 // dictionary only gives the character record the Black swatch as its fill.
 void VKReadUsageTextAttributes(const VKDocumentDataRec *document, const VKBinaryDict *dictionary,
                                VKParaAttribs *paraRecord, VKCharAttribs *charRecord);
+
+// While a scope lives, the text scans of its document on this thread make
+// each distinct character run's font and colour uses once (a font's again
+// where its family's size range no longer holds the size): making them again
+// would change nothing. Scopes nest; the innermost is used. Without a scope
+// of the document, each call of VKCollectRunsUsage makes its own. The
+// document's families, swatches and styles must stay while the scope lives.
+class VKTextUsesScope {
+ public:
+  explicit VKTextUsesScope(const VKDocumentDataRec *document);
+  ~VKTextUsesScope();
+  VKTextUsesScope(const VKTextUsesScope &) = delete;
+  VKTextUsesScope &operator=(const VKTextUsesScope &) = delete;
+
+  struct Uses;
+  const VKDocumentDataRec *document() const { return document_; }
+  Uses *uses() const { return uses_.get(); }
+
+ private:
+  const VKDocumentDataRec *document_;
+  std::unique_ptr<Uses> uses_;
+  VKTextUsesScope *outer_;
+};
 
 // Scans the story of the link once, through the first frame of its thread.
 void VKCollectTextUsage(VKDocumentDataRec *document, VKPageItem *item,

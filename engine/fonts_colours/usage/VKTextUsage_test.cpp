@@ -101,6 +101,62 @@ TEST_F(TextUsage, SharedRunDictionariesGiveEachRunTheirValues) {
   EXPECT_TRUE(VKColorUsageHasBit(&blue->record.usage, 14));
 }
 
+// Runs listed out of text order are still read in text order: a character
+// run takes the attributes of the one before it in the text.
+TEST_F(TextUsage, CharacterRunsListedOutOfOrderAreReadInTextOrder) {
+  VKStyle *style = model_.addStyle(3, 40, 0);
+  VKUsageTestSetNumber(style->record.attributes.get(), kTextAppliedFontID, 70, false);
+  VKBinaryDict *later = model_.addRun(story_, 3, 40, 10, 20);
+  VKUsageTestSetNumber(later, kTextPointSizeID, 30, true);
+  VKBinaryDict *earlier = model_.addRun(story_, 3, 40, 0, 10);
+  VKUsageTestSetString(earlier, kTextFontStyleID, "Bold");
+  VKUsageTestSetNumber(earlier, kTextPointSizeID, 9, true);
+  frameOf(story_, 500, 0);
+
+  VKCollectUsedFonts(model_.document(), 0);
+  const VKFontUsage &bold = model_.styleOf(family_, 1)->record.usage;
+  EXPECT_EQ(bold.smallestSize, 9);
+  EXPECT_EQ(bold.largestSize, 30);
+}
+
+// A use at size 0 clears the smallest size of its family, and the next use
+// at a size sets it again, also when that use repeats one the scan made
+// before, in the same story or in another story of the spread.
+TEST_F(TextUsage, RepeatedUseSetsTheFamilySizeThatAUseAtSizeZeroCleared) {
+  VKStyle *style = model_.addStyle(3, 40, 0);
+  VKUsageTestSetNumber(style->record.attributes.get(), kTextAppliedFontID, 70, false);
+  VKUsageTestSetString(style->record.attributes.get(), kTextFontStyleID, "Regular");
+  VKBinaryDict *sized = model_.addRun(story_, 3, 40, 0, 10);
+  VKUsageTestSetNumber(sized, kTextPointSizeID, 10, true);
+  VKUsageTestSetNumber(model_.addRun(story_, 3, 40, 10, 20), kTextPointSizeID, 0, true);
+  frameOf(story_, 500, 0);
+  VKStory *second = model_.addStory(901);
+  VKUsageTestSetNumber(model_.addRun(second, 3, 40, 0, 10), kTextPointSizeID, 10, true);
+  frameOf(second, 501, 0);
+
+  struct Case {
+    const char *name;
+    bool sameStory;  // the third run repeats the first in its story, else in the second story
+  };
+  for (const Case &row : {Case{"same story", true}, Case{"next story", false}}) {
+    SCOPED_TRACE(row.name);
+    family_->record.usage = {};
+    model_.styleOf(family_, 0)->record.usage = {};
+    if (model_.rec->usedFonts != nullptr) model_.rec->usedFonts->removeAllObjects();
+    VKArray *runs = story_->record.characterRuns.get();
+    if (row.sameStory && runs->count() == 2) {
+      model_.addRun(story_, 3, 40, 20, 30);
+      static_cast<VKAttributesRun *>(runs->objectAtIndex(2))->record.attributes =
+          VKRef<VKBinaryDict>::retain(sized);
+    } else if (!row.sameStory && runs->count() == 3) {
+      runs->removeObjectAtIndex(2);
+    }
+    VKCollectItemsUsage(model_.rec, model_.items);
+    EXPECT_EQ(family_->record.usage.smallestSize, 10);
+    EXPECT_EQ(family_->record.usage.largestSize, 10);
+  }
+}
+
 TEST_F(TextUsage, BasedOnCycleEnds) {
   VKStyle *first = model_.addStyle(3, 40, 41);
   VKStyle *second = model_.addStyle(3, 41, 40);
@@ -221,6 +277,57 @@ TEST_F(TextUsage, NullDictionaryGivesTheBlackFill) {
   character.fillColor = 200;
   VKReadUsageTextAttributes(model_.rec, nullptr, nullptr, &character);
   EXPECT_EQ(character.fillColor, VKUsageTestModel::kBlackID);
+}
+
+// The working records take each attribute's number as VKGetAttribute reads
+// it, whatever the type of its value; a value that is no number reads as 0.
+TEST(TextUsageValues, RecordsTakeTheNumbersVKGetAttributeReads) {
+  struct Case {
+    const char *name;
+    int16_t type;
+    VKAttributeWord word;
+  };
+  VKAttributeWord boolean{};
+  boolean.byte = 1;
+  VKAttributeWord shortInteger{};
+  shortInteger.int16 = -7;
+  VKAttributeWord integer{};
+  integer.int32 = 200;
+  VKAttributeWord pair{};
+  pair.pair[0] = 31;
+  pair.pair[1] = 5;
+  VKAttributeWord real{};
+  real.real = 9.75;
+  VKAttributeWord point{};
+  point.real = 4.5;
+  const Case cases[] = {
+      {"boolean", kVKAttributeTypeBoolean, boolean}, {"int16", kVKAttributeTypeInt16, shortInteger},
+      {"int32", kVKAttributeTypeInt32, integer},     {"pair", kVKAttributeTypeIntPair, pair},
+      {"double", kVKAttributeTypeDouble, real},      {"point", kVKAttributeTypePoint, point},
+      {"present", kVKAttributeTypePresent, {}},
+  };
+  VKUsageTestModel model;
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    auto dictionary = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    for (const int32_t id : {kTextPointSizeID, static_cast<int32_t>(kVKUseTextFillColor)}) {
+      auto attribute = VKRef<VKAttribute>::adopt(new VKAttribute());
+      attribute->attributeValue.attributeId = id;
+      attribute->attributeValue.type = row.type;
+      attribute->attributeValue.value = row.word;
+      dictionary->setObjectForKey(attribute.get(), id, kVKValueTypeObject, 0);
+    }
+    double size = -1;
+    double fill = -1;
+    ASSERT_NE(VKGetAttribute(dictionary.get(), kTextPointSizeID, &size), nullptr);
+    ASSERT_NE(VKGetAttribute(dictionary.get(), kVKUseTextFillColor, &fill), nullptr);
+    VKCharAttribs character;
+    character.pointSize = -1;
+    character.fillColor = -1;
+    VKReadUsageTextAttributes(model.rec, dictionary.get(), nullptr, &character);
+    EXPECT_EQ(character.pointSize, size);
+    EXPECT_EQ(character.fillColor, static_cast<int32_t>(fill));
+  }
 }
 
 }  // namespace

@@ -144,6 +144,7 @@ void VKCollectUsedFonts(vkReader::VKDocument *document, uint32_t usageCollection
   }
   if (record->layers == nullptr || record->layers->count() == 0) return;
   DocumentScan scan(record);
+  const VKTextUsesScope textUses(record);
   collectSpreadsUsage(record, record->spreads, usageCollectionMask);
   collectSpreadsUsage(record, record->masterSpreads, usageCollectionMask);
 }
@@ -172,8 +173,10 @@ void VKCollectItemUsage(VKDocumentDataRec *document, VKPageItem *item, uint32_t 
 void VKCollectItemsUsage(VKDocumentDataRec *document, const VKArray *items) {
   if (document == nullptr || items == nullptr) return;
   // One scan for the whole list, so that the picture swatches are marked
-  // once and not again for every item.
+  // once and not again for every item, and the uses of text runs alike are
+  // made once for all its stories.
   DocumentScan scan(document);
+  const VKTextUsesScope textUses(document);
   for (int64_t index = 0; index < items->count(); ++index)
     VKCollectItemUsage(document, static_cast<VKPageItem *>(items->objectAtIndex(index)), 0);
 }

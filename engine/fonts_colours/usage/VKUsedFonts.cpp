@@ -136,3 +136,14 @@ void VKAddUsedFont(VKDocumentDataRec *document, VKPageItem *, int32_t familyId,
   VKUsedFonts *used = usedFontsOf(document, family, familyId);
   if (pointSize > 0) widenRecordAndFamily(used, &familyUsage, pointSize);
 }
+
+bool VKFontUseAgainChangesFamily(const VKFontFamily *family, double pointSize) {
+  const VKFontUsage &usage = family->record.usage;
+  double smallest = usage.smallestSize;
+  double largest = usage.largestSize;
+  widen(&smallest, &largest, pointSize);
+  // Compared bit for bit, so that a bound that is no number, which == never
+  // finds equal to itself, is seen unchanged.
+  return std::memcmp(&smallest, &usage.smallestSize, sizeof smallest) != 0 ||
+         std::memcmp(&largest, &usage.largestSize, sizeof largest) != 0;
+}

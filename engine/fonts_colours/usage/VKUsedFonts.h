@@ -36,3 +36,10 @@ class VKUsedFonts : public VKObject {
 // font named without those three characters.
 void VKAddUsedFont(VKDocumentDataRec *document, VKPageItem *item, int32_t familyId,
                    const VKString *styleName, double pointSize);
+
+// Whether making again a use that VKAddUsedFont has made of the family at
+// this size could change anything. Everything else that use touched (the
+// used record's and the font's ranges, the flags, the list of styles) only
+// widens or grows, so it still holds the use; the family's range is the one
+// thing another use may have narrowed since.
+bool VKFontUseAgainChangesFamily(const VKFontFamily *family, double pointSize);

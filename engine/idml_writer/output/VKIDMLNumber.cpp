@@ -126,16 +126,25 @@ int32_t formatFixedExactly(int32_t precision, double value, char *text) {
   // Trailing fraction zeros are divided away before printing (most values
   // have few digits, and printing the zeros would cost more than this): the
   // largest of 8, 4, 2 and 1 zeros at a time, never into the whole part.
+  // A value whose last digit is not zero, as most of full precision are,
+  // has none to strip.
   int32_t strippable = decimalExponent >= 0 ? precision - 1 - decimalExponent : precision - 1;
-  for (int32_t step = 8; step > 0; step /= 2) {
-    if (step <= strippable && digits % kIntegerPowersOfTen[step] == 0) {
-      digits /= kIntegerPowersOfTen[step];
-      strippable -= step;
+  if (digits % 10 == 0) {
+    for (int32_t step = 8; step > 0; step /= 2) {
+      if (step <= strippable && digits % kIntegerPowersOfTen[step] == 0) {
+        digits /= kIntegerPowersOfTen[step];
+        strippable -= step;
+      }
     }
   }
   // digits lies within 1 ... 10^precision - 1 (stripping stops at the
-  // first non-zero digit), and precision is at most 16.
-  char room[16];
+  // first non-zero digit), and precision is at most 16. The digits are
+  // copied sixteen bytes at a time, a fixed size, from room padded for it
+  // into text, which has room for them: the text is at most 23 characters,
+  // the copies reach at most 34 bytes into its 64.
+  static_assert(kVKIDMLNumberTextSize >= 2 + 16 + 16);
+  char room[32];
+  std::memset(room + 16, '0', 16);
   int32_t used = 0;
   const char *printed = printDigits(digits, room, &used);
   char *cursor = text;
@@ -144,15 +153,15 @@ int32_t formatFixedExactly(int32_t precision, double value, char *text) {
     *cursor++ = '0';
     *cursor++ = '.';
     for (int32_t zero = -1; zero > decimalExponent; --zero) *cursor++ = '0';
-    std::memcpy(cursor, printed, static_cast<size_t>(used));
+    std::memcpy(cursor, printed, 16);
     cursor += used;
   } else {
     const int32_t whole = decimalExponent + 1;
-    std::memcpy(cursor, printed, static_cast<size_t>(whole));
+    std::memcpy(cursor, printed, 16);
     cursor += whole;
     if (used > whole) {
       *cursor++ = '.';
-      std::memcpy(cursor, printed + whole, static_cast<size_t>(used - whole));
+      std::memcpy(cursor, printed + whole, 16);
       cursor += used - whole;
     }
   }
