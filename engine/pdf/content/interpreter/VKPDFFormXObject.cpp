@@ -23,12 +23,7 @@
 
 namespace {
 
-bool drawnAsImage(const VKPDFXObject &xobject) {
-  const uint32_t type = VKPDFXObjectType(&xobject);
-  return (type == 0 || type == kVKPDFXObjectTypeXObject) &&
-         VKPDFXObjectSubtype(&xobject) == kVKPDFXObjectSubtypeImage &&
-         VKPDFXObjectFormType(&xobject) != kVKPDFXObjectFormTypeForm;
-}
+bool drawnAsImage(const VKPDFXObject &xobject) { return VKPDFXObjectDrawnAsImage(xobject); }
 
 // True when the form may run: it is not among the forms being run and the
 // nesting is not too deep. Otherwise the repeat is reported once per form.
@@ -224,6 +219,13 @@ void runForm(VKPDFContext *context, VKPDFPage *page, int32_t nested, const std::
 }
 
 }  // namespace
+
+bool VKPDFXObjectDrawnAsImage(const VKPDFXObject &xobject) {
+  const uint32_t type = VKPDFXObjectType(&xobject);
+  return (type == 0 || type == kVKPDFXObjectTypeXObject) &&
+         VKPDFXObjectSubtype(&xobject) == kVKPDFXObjectSubtypeImage &&
+         VKPDFXObjectFormType(&xobject) != kVKPDFXObjectFormTypeForm;
+}
 
 void VKPDFRunFormXObject(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
   if (context == nullptr || page == nullptr) return;

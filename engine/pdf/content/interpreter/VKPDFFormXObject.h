@@ -10,11 +10,16 @@
 
 struct VKPDFContext;
 struct VKPDFPage;
+struct VKPDFXObject;
 
 // The document warning of a form that draws itself, directly or through
 // other forms, or that nests too deep ("Corrupt Data"); the parameter names
 // the form.
 constexpr int32_t kVKPDFWarningFormDrawsItself = 17;
+
+// True when the XObject is drawn as an image (an image XObject not marked
+// as a form), not run as content.
+bool VKPDFXObjectDrawnAsImage(const VKPDFXObject &xobject);
 
 // nested: 0 when the Do stands in page content, 1 inside a form or an
 // annotation appearance. Problems surface through the context's error code.

@@ -56,6 +56,17 @@ void drawXObject(VKPDFContext *context, VKPDFPage *page, int32_t nested) {
       (context->content->interpreter.options & clipImages) == 0)
     return;
   if (name[0] == 0) return;
+  // The glyph analysis draws no image: an image is passed over on its cached
+  // record, without the copy into the current object that drawing it starts
+  // with. Nothing the analysis runs reads that copy: the next XObject found
+  // takes its place, a form runs from its own copy, and the end of the
+  // page's content clears the current object.
+  if (context->content->glyphAnalysis.analysisPass != 0) {
+    const auto *cached = static_cast<const VKPDFXObject *>(
+        VKPDFFindResource(context, page->reading->resourceStack, kVKPDFResourceXObject, name));
+    if (cached == nullptr) return;
+    if (VKPDFXObjectDrawnAsImage(*cached)) return;
+  }
   VKPDFXObject &xobject = page->reading->currentObject.xobject;
   if (VKPDFFindXObjectResource(context, page->reading->resourceStack, name, &xobject) == nullptr)
     return;

@@ -234,6 +234,10 @@ TEST(VKPDFGlyphAnalysis, TheTextScanReadsTextOnly) {
        "(a) Tj ET",
        1},
       {"q 10 0 0 10 20 20 cm /Im1 Do Q BT /F1 10 Tf 10 10 Td (a) Tj ET", 1},
+      // An image passed over leaves the forms around it and a name the
+      // resources lack as they are.
+      {"/Im1 Do /Fm1 Do /Im1 Do BT /F1 10 Tf 10 10 Td (a) Tj ET /Fm1 Do", 3},
+      {"/Im9 Do /Im1 Do BT /F1 10 Tf 10 10 Td (a) Tj ET", 1},
       {"/Rect [10 10 50 50] /Rect [60 10 90 50] BT /F1 10 Tf 10 10 Td (a) Tj ET", 1},
   };
   for (const auto &test : cases) {
