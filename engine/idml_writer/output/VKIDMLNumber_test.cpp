@@ -40,6 +40,13 @@ const NumberCase kNumberCases[] = {
     {127.50194552529183, "127.5019455252918"},
     {std::numeric_limits<double>::quiet_NaN(), "0"},
     {std::numeric_limits<double>::infinity(), "0"},
+    {-std::numeric_limits<double>::infinity(), "0"},
+    {-std::numeric_limits<double>::quiet_NaN(), "0"},
+    {-std::numeric_limits<double>::denorm_min(), "-4.940656458412465e-324"},
+    {1000000000000000.5, "1000000000000000"},
+    {1000000000000001.5, "1000000000000002"},
+    {0.0001, "0.0001"},
+    {0.00001, "1e-05"},
 };
 
 // The general form ("%.*g") with trailing fraction zeros and a bare
@@ -173,6 +180,68 @@ TEST(VKFormatIDMLNumber, FractionsMatchTheGeneralForm) {
         ADD_FAILURE() << precision << " digits of " << std::hexfloat << value << ": " << text
                       << " instead of " << expected;
         return;
+      }
+    }
+  }
+}
+
+// The exact integer way rounds by one or two digits past the last printed
+// one and the bits below them: halves that are exact (to the even digit)
+// or just above, in both cases; values on either side of each power of ten
+// (where the count of whole digits changes, and the fixed form begins or
+// ends); the smallest and largest magnitudes it takes and their
+// neighbours; and multiples of a power of two, as page coordinates often
+// are.
+TEST(VKFormatIDMLNumber, RoundingEdgesMatchTheGeneralForm) {
+  std::vector<double> values = {1000000000000000.5,
+                                1000000000000001.5,
+                                1000000000000000.625,
+                                1000000000000000.375,
+                                1000000000000000.125,
+                                1125899906842623.5,
+                                562949953421311.75,
+                                999999999999999.5,
+                                99999999999999.99,
+                                0.00012345678901234567,
+                                0.0009999999999999999,
+                                0.00099999999999999995,
+                                std::ldexp(1.0, -67),
+                                std::ldexp(1.0, -68),
+                                std::ldexp(1.9, -67),
+                                std::ldexp(1.0, -120),
+                                std::ldexp(1.0, -121),
+                                std::ldexp(1.0, 52) - 0.5,
+                                std::ldexp(1.0, 53) - 1,
+                                std::ldexp(1.0, -1074),
+                                std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::max()};
+  for (int power = -8; power <= 18; ++power) {
+    const double ten = std::pow(10.0, power);
+    for (const double value : {ten, std::nextafter(ten, 0.0), std::nextafter(ten, 1e300),
+                               std::nextafter(std::nextafter(ten, 0.0), 0.0)}) {
+      values.push_back(value);
+    }
+  }
+  std::mt19937_64 random(43);
+  for (int index = 0; index < 20000; ++index) {
+    const auto whole = static_cast<double>(random() % (uint64_t{1} << (1 + index % 52)));
+    values.push_back(std::ldexp(whole + 0.5, -static_cast<int>(random() % 24)));
+    values.push_back(std::ldexp(whole, -static_cast<int>(random() % 60)));
+  }
+  for (const int precision : {16, 15, 12, 6, 2, 1}) {
+    for (const double magnitude : values) {
+      // Zero prints as "0" without a sign (a case above), not as the
+      // general form's "-0".
+      if (magnitude == 0) continue;
+      for (const double value : {magnitude, -magnitude}) {
+        char text[kVKIDMLNumberTextSize];
+        VKFormatIDMLNumberInto(precision, value, text);
+        const std::string expected = generalText(precision, value);
+        if (expected != text) {
+          ADD_FAILURE() << precision << " digits of " << std::hexfloat << value << ": " << text
+                        << " instead of " << expected;
+          return;
+        }
       }
     }
   }
