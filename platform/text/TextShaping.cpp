@@ -472,12 +472,11 @@ bool ShapedSegments::appendPart(const Key &key, const std::u16string &text,
     size_t last = held.size();
     if (stretch.rising) {
       const auto firstAt = [&held](size_t position) {
-        return static_cast<size_t>(
-            std::partition_point(held.begin(), held.end(),
-                                 [position](const ShapedGlyph &glyph) {
-                                   return glyph.shownCharacter < position;
-                                 }) -
-            held.begin());
+        return static_cast<size_t>(std::partition_point(held.begin(), held.end(),
+                                                        [position](const ShapedGlyph &glyph) {
+                                                          return glyph.shownCharacter < position;
+                                                        }) -
+                                   held.begin());
       };
       first = firstAt(key.start);
       last = firstAt(key.end);
@@ -520,8 +519,8 @@ void ShapedSegments::add(Key key, std::vector<ShapedGlyph> glyphs,
                                      [](const ShapedGlyph &one, const ShapedGlyph &other) {
                                        return one.shownCharacter < other.shownCharacter;
                                      });
-  segments_.emplace(start, Stretch{std::move(key), std::move(glyphs), std::move(unsafeToBreak),
-                                   rising});
+  segments_.emplace(start,
+                    Stretch{std::move(key), std::move(glyphs), std::move(unsafeToBreak), rising});
 }
 
 void ShapedSegments::addMoved(const ShapedSegments &other, TextRange range, std::ptrdiff_t offset) {

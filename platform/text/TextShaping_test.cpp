@@ -136,9 +136,8 @@ TEST(KeptParagraphs, OneGivenBackBecomesTheNewest) {
   }
   ShapedSegments segments;
   bool wasTaken = false;
-  const ShapedParagraph shaped = ShapeKeptParagraph(taken, {0, taken.length()},
-                                                    WritingDirection::natural, false, &segments,
-                                                    &wasTaken);
+  const ShapedParagraph shaped = ShapeKeptParagraph(
+      taken, {0, taken.length()}, WritingDirection::natural, false, &segments, &wasTaken);
   EXPECT_TRUE(wasTaken);
   ASSERT_FALSE(shaped.glyphs.empty());
   EXPECT_EQ(shaped.glyphs.front().glyph, kMarkedGlyph + 1);
