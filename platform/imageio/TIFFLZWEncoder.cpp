@@ -17,7 +17,9 @@ constexpr uint32_t kCodeMax = (1u << kBitsMax) - 1;
 // Input bytes between two checks of the compression ratio.
 constexpr size_t kCheckGap = 10 * 1000;
 
-constexpr uint32_t MaxCode(int bits) { return (1u << bits) - 1; }
+// The code whose making changes the table at a width of bits: the first
+// that needs a wider code, or the one that fills the table.
+constexpr uint32_t ChangeCode(int bits) { return std::min(1u << bits, kCodeMax - 1); }
 
 // Packs codes most significant bit first. Each code stores eight bytes and
 // moves on by the whole bytes it completed, without a branch: the buffer
@@ -115,7 +117,7 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
   }
   BitWriter writer{packed_.get()};
   int bits = kBitsMin;
-  uint32_t maxCode = MaxCode(kBitsMin);
+  uint32_t changeCode = ChangeCode(kBitsMin);
   uint32_t nextCode = kCodeFirst;
   int64_t ratio = 0;
   clearTable(codesMade_);
@@ -138,7 +140,7 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
     nextCode = kCodeFirst;
     writer.put(kCodeClear, bits);
     bits = kBitsMin;
-    maxCode = MaxCode(kBitsMin);
+    changeCode = ChangeCode(kBitsMin);
   };
 
   if (length > 0) {
@@ -203,11 +205,13 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
       lastChild_[nextCode] = 0;
       prefix = byte;
       ++nextCode;
-      if (nextCode == kCodeMax - 1) {
-        restart();
-      } else if (nextCode > maxCode) {
-        ++bits;
-        maxCode = MaxCode(bits);
+      if (nextCode >= changeCode) {
+        if (nextCode == kCodeMax - 1) {
+          restart();
+        } else {
+          ++bits;
+          changeCode = ChangeCode(bits);
+        }
       } else if (position >= checkAt) {
         // The ratio of input bits to output bits, 24.8 fixed point; a
         // table whose ratio stops rising is dropped.
@@ -234,7 +238,7 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
     if (nextCode == kCodeMax - 1) {
       writer.put(kCodeClear, bits);
       bits = kBitsMin;
-    } else if (nextCode > maxCode) {
+    } else if (nextCode >= changeCode) {
       ++bits;
     }
   }
