@@ -15,25 +15,28 @@ constexpr uint32_t kCodeEndOfInformation = 257;
 constexpr uint32_t kCodeFirst = 258;
 constexpr uint32_t kCodeMax = (1u << kBitsMax) - 1;
 // Input bytes between two checks of the compression ratio.
-constexpr int64_t kCheckGap = 10 * 1000;
+constexpr size_t kCheckGap = 10 * 1000;
 
-constexpr uint32_t MaxCode(int bits) { return (1u << bits) - 1; }
+// The code whose making changes the table at a width of bits: the first
+// that needs a wider code, or the one that fills the table.
+constexpr uint32_t ChangeCode(int bits) { return std::min(1u << bits, kCodeMax - 1); }
 
-// Packs codes most significant bit first, counting the bits written since
-// the last clear as the ratio check does. Each code stores eight bytes and
+// Packs codes most significant bit first. Each code stores eight bytes and
 // moves on by the whole bytes it completed, without a branch: the buffer
 // has kSlack bytes beyond the most a strip can need.
 struct BitWriter {
   static constexpr size_t kSlack = 8;
-  uint8_t *out;
+  uint8_t *const start;
+  uint8_t *out = start;
   uint64_t pending = 0;
   int pendingBits = 0;
-  int64_t outCount = 0;
+
+  // The bits put so far: the ratio check counts them from the last clear.
+  int64_t bitsWritten() const { return (out - start) * int64_t{8} + pendingBits; }
 
   void put(uint32_t code, int bits) {
     pending = (pending << bits) | code;
     pendingBits += bits;
-    outCount += bits;
     uint64_t word = pending << (64 - pendingBits);
     if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
     std::memcpy(out, &word, sizeof word);
@@ -72,7 +75,9 @@ size_t CountRun(const uint8_t *bytes, size_t limit, uint8_t value) {
 
 void TIFFLZWEncoder::clearTable(uint32_t codesMade) {
   for (uint32_t code = kCodeFirst; code < codesMade; ++code) slots_[slotOf_[code]] = 0;
-  std::memset(lastChild_, 0, sizeof lastChild_[0] * codesMade);
+  // The single bytes have no child yet; a longer string's is emptied as
+  // its code is made.
+  std::memset(lastChild_, 0, sizeof lastChild_[0] * kCodeFirst);
   // Each single byte is a run of one; no longer run is in the table yet.
   for (uint32_t code = 0; code < kCodeFirst; ++code) {
     runByte_[code] = static_cast<uint16_t>(code < 256 ? code + 1 : 0);
@@ -112,25 +117,30 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
   }
   BitWriter writer{packed_.get()};
   int bits = kBitsMin;
-  uint32_t maxCode = MaxCode(kBitsMin);
+  uint32_t changeCode = ChangeCode(kBitsMin);
   uint32_t nextCode = kCodeFirst;
-  int64_t checkpoint = kCheckGap;
   int64_t ratio = 0;
   clearTable(codesMade_);
-  // The bytes read since the last clear are position - tableStart.
+  // The bytes read since the last clear are position - tableStart, and the
+  // bits written since then bitsWritten() - tableBits. The ratio is next
+  // checked once position reaches checkAt; a clear keeps the distance
+  // from the table's start to the check, as libtiff keeps its checkpoint.
   size_t position = 0;
   size_t tableStart = 0;
+  int64_t tableBits = 0;
+  size_t checkAt = kCheckGap;
 
   // Starts a new table after a clear code written at the current width.
   auto restart = [&] {
     clearTable(nextCode);
     ratio = 0;
+    checkAt = position + (checkAt - tableStart);
     tableStart = position;
-    writer.outCount = 0;
+    tableBits = writer.bitsWritten();
     nextCode = kCodeFirst;
     writer.put(kCodeClear, bits);
     bits = kBitsMin;
-    maxCode = MaxCode(kBitsMin);
+    changeCode = ChangeCode(kBitsMin);
   };
 
   if (length > 0) {
@@ -186,30 +196,34 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
         runByte_[nextCode] = static_cast<uint16_t>(byte + 1);
         runLength_[nextCode] = static_cast<uint16_t>(runLength_[prefix] + 1);
         longestRun_[byte] = static_cast<uint16_t>(nextCode);
+        runNext_[nextCode] = 0;
       } else {
         insert(slot, nextCode, pair);
         lastChild_[prefix] = (byte + 1) << 12 | nextCode;
         runByte_[nextCode] = 0;
       }
-      runNext_[nextCode] = 0;
+      lastChild_[nextCode] = 0;
       prefix = byte;
       ++nextCode;
-      if (nextCode == kCodeMax - 1) {
-        restart();
-      } else if (nextCode > maxCode) {
-        ++bits;
-        maxCode = MaxCode(bits);
-      } else if (const auto inCount = static_cast<int64_t>(position - tableStart);
-                 inCount >= checkpoint) {
+      if (nextCode >= changeCode) {
+        if (nextCode == kCodeMax - 1) {
+          restart();
+        } else {
+          ++bits;
+          changeCode = ChangeCode(bits);
+        }
+      } else if (position >= checkAt) {
         // The ratio of input bits to output bits, 24.8 fixed point; a
         // table whose ratio stops rising is dropped.
-        checkpoint = inCount + kCheckGap;
+        const auto inCount = static_cast<int64_t>(position - tableStart);
+        const int64_t outCount = writer.bitsWritten() - tableBits;
+        checkAt = position + kCheckGap;
         int64_t current = 0;
         if (inCount > 0x7FFFFF) {
-          const int64_t scaled = writer.outCount >> 8;
+          const int64_t scaled = outCount >> 8;
           current = scaled == 0 ? 0x7FFFFFFF : inCount / scaled;
         } else {
-          current = (inCount << 8) / writer.outCount;
+          current = (inCount << 8) / outCount;
         }
         if (current <= ratio) {
           restart();
@@ -224,7 +238,7 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
     if (nextCode == kCodeMax - 1) {
       writer.put(kCodeClear, bits);
       bits = kBitsMin;
-    } else if (nextCode > maxCode) {
+    } else if (nextCode >= changeCode) {
       ++bits;
     }
   }

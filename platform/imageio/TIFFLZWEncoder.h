@@ -47,9 +47,10 @@ class TIFFLZWEncoder {
   // bilevel image's rows are mostly made of, kept apart from the hash so
   // that a run is matched by counting its bytes. For each code: the byte
   // value + 1 when its string is such a run (0 when not) and the run's
-  // length; the run's code one byte longer (0 while there is none). For
-  // each byte value, the code of its longest run. Set for the single bytes
-  // by clearTable and for each code as it is made, so never read unset.
+  // length; the run's code one byte longer (0 while there is none, kept
+  // for runs only). For each byte value, the code of its longest run. Set
+  // for the single bytes by clearTable and for each code as it is made, so
+  // never read unset.
   uint16_t runByte_[4096];
   uint16_t runLength_[4096];
   uint16_t runNext_[4096];
@@ -59,8 +60,9 @@ class TIFFLZWEncoder {
   // For each code, the child string looked up or made last from it: (byte
   // + 1) << 12 | the child's code, 0 for none. Checked before the hash, in
   // a table small enough to stay in the first-level cache: image rows often
-  // follow a string with the byte that followed it last time. Cleared with
-  // the table, so it only ever holds the table's own pairs.
+  // follow a string with the byte that followed it last time. Emptied for
+  // the single bytes by a clear and for each code as it is made, so it only
+  // ever holds the table's own pairs.
   uint32_t lastChild_[4096] = {};
   // For each code in the hash, its slot: a table holds fewer than 4096
   // codes, so clearing their slots is far less work than clearing every

@@ -240,6 +240,140 @@ TEST(TIFFLZWEncoder, RepeatedStripsKeepTheirCodes) {
   EXPECT_EQ(between, alone);
 }
 
+// Decodes one strip the way a TIFF reader does (codes most significant bit
+// first, the width one bit wider as soon as the next code made would need
+// it), recording the width of its last code and where tables were cleared.
+struct DecodedStrip {
+  bool ok = false;
+  std::vector<uint8_t> bytes;
+  int endWidth = 0;
+  // Clears written because the table was full.
+  int fullTableClears = 0;
+};
+
+DecodedStrip DecodeLZW(const std::vector<uint8_t> &encoded) {
+  DecodedStrip decoded;
+  size_t bitPosition = 0;
+  auto read = [&](int width, uint32_t *code) {
+    if (bitPosition + width > encoded.size() * 8) return false;
+    *code = 0;
+    for (int bit = 0; bit < width; ++bit, ++bitPosition)
+      *code = *code << 1 | ((encoded[bitPosition / 8] >> (7 - bitPosition % 8)) & 1);
+    return true;
+  };
+  std::vector<std::vector<uint8_t>> table;
+  std::vector<uint8_t> previous;
+  uint32_t codesRead = 0;  // since the last clear
+  while (true) {
+    const uint32_t made = 258 + codesRead;
+    const int width = made >= 2048 ? 12 : made >= 1024 ? 11 : made >= 512 ? 10 : 9;
+    uint32_t code = 0;
+    if (made > 4094 || !read(width, &code)) return decoded;
+    if (code == 257) {
+      decoded.endWidth = width;
+      decoded.ok = bitPosition + 8 > encoded.size() * 8;
+      return decoded;
+    }
+    if (code == 256) {
+      if (made == 4094) ++decoded.fullTableClears;
+      table.assign(256, {});
+      for (uint32_t value = 0; value < 256; ++value) table[value] = {static_cast<uint8_t>(value)};
+      table.resize(258);
+      previous.clear();
+      codesRead = 0;
+      continue;
+    }
+    if (table.empty()) return decoded;  // codes before the first clear
+    std::vector<uint8_t> string;
+    if (code < table.size() && (code >= 258 || code < 256)) {
+      string = table[code];
+    } else if (code == table.size() && !previous.empty()) {
+      string = previous;
+      string.push_back(previous[0]);
+    } else {
+      return decoded;
+    }
+    if (!previous.empty()) {
+      std::vector<uint8_t> entry = previous;
+      entry.push_back(string[0]);
+      table.push_back(std::move(entry));
+    }
+    decoded.bytes.insert(decoded.bytes.end(), string.begin(), string.end());
+    previous = std::move(string);
+    ++codesRead;
+  }
+}
+
+uint64_t Fingerprint(const std::vector<uint8_t> &bytes) {
+  uint64_t hash = 0xCBF29CE484222325u;
+  for (const uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001B3u;
+  return hash;
+}
+
+std::vector<uint8_t> NoiseBytes(size_t length) {
+  std::vector<uint8_t> bytes(length);
+  uint32_t state = 7 * 2654435761u + 1;
+  for (uint8_t &byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<uint8_t>(state >> 24);
+  }
+  return bytes;
+}
+
+// Strips whose last code lands just before and after each change of code
+// width, one that fills its table exactly, and one that fills several,
+// against the bytes known to be libtiff's (the tiny ones spelled out, the
+// rest by fingerprint), each decoded back to its input by a reader's rules.
+TEST(TIFFLZWEncoder, CodeWidthAndFullTableEdgesKeepTheirBytes) {
+  struct Tiny {
+    std::vector<uint8_t> input;
+    std::vector<uint8_t> encoded;
+  };
+  const Tiny tiny[] = {
+      {{}, {0x80, 0x80}},
+      {{0x41}, {0x80, 0x10, 0x60, 0x20}},
+      {{0x41, 0x41}, {0x80, 0x10, 0x48, 0x30, 0x10}},
+      {{0x41, 0x42}, {0x80, 0x10, 0x48, 0x50, 0x10}},
+  };
+  TIFFLZWEncoder encoder;
+  std::vector<uint8_t> encoded;
+  for (const Tiny &t : tiny) {
+    encoder.encodeStrip(t.input.data(), t.input.size(), &encoded);
+    EXPECT_EQ(encoded, t.encoded) << t.input.size() << " bytes";
+  }
+  struct Noisy {
+    size_t length;
+    size_t encodedSize;
+    uint64_t fingerprint;
+    int endWidth;
+    int fullTableClears;
+  };
+  // Each width change and the full table, with the strip ending on the
+  // code before it and on the code that makes it (3947: the last code fills
+  // the table, so a clear comes before the end code).
+  const Noisy noisy[] = {
+      {254, 287, 0xF658B92B64A8FCACu, 9, 0},    {255, 289, 0x754345759BC741B4u, 10, 0},
+      {769, 927, 0x1D5CF75955171C8Cu, 10, 0},   {770, 929, 0xEEA34DE88A8C9D8Fu, 11, 0},
+      {1816, 2335, 0xA7491CEAFBAF34C7u, 11, 0}, {1817, 2337, 0x86BA9C36567B9440u, 12, 0},
+      {3946, 5404, 0x0130668F4CC97F1Cu, 12, 0}, {3947, 5407, 0x7F7C92E1E0523DE3u, 9, 1},
+      {3948, 5407, 0xE133F5BF9955362Fu, 9, 1},  {20000, 27337, 0x39D6C7B94FB0BBE5u, 10, 5},
+  };
+  for (const Noisy &n : noisy) {
+    SCOPED_TRACE(std::to_string(n.length) + " bytes of noise");
+    const std::vector<uint8_t> input = NoiseBytes(n.length);
+    encoder.encodeStrip(input.data(), input.size(), &encoded);
+    EXPECT_EQ(encoded.size(), n.encodedSize);
+    EXPECT_EQ(Fingerprint(encoded), n.fingerprint);
+    const DecodedStrip decoded = DecodeLZW(encoded);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_TRUE(decoded.bytes == input);
+    EXPECT_EQ(decoded.endWidth, n.endWidth);
+    EXPECT_EQ(decoded.fullTableClears, n.fullTableClears);
+  }
+}
+
 // An image with fewer pixels than its size says, or without rows, gives no
 // file on either path, and no byte past its pixels is read.
 TEST(TIFFLZWEncoder, ShortOrEmptyImagesGiveNoFile) {
