@@ -44,6 +44,24 @@ struct VKAttributeValue {
   VKAttributeWord second;  // the y of a point, otherwise 0
 };
 
+// The value as a number, as VKGetAttribute gives it: booleans, integers and
+// doubles as they are (an integer pair by its first), anything else 0.
+inline double VKAttributeNumber(const VKAttributeValue &value) {
+  switch (value.type) {
+    case kVKAttributeTypeBoolean:
+      return value.value.byte;
+    case kVKAttributeTypeInt16:
+      return value.value.int16;
+    case kVKAttributeTypeInt32:
+    case kVKAttributeTypeIntPair:
+      return value.value.int32;
+    case kVKAttributeTypeDouble:
+      return value.value.real;
+    default:
+      return 0;
+  }
+}
+
 // Final: VKAttributeCast relies on there being no subclass.
 class VKAttribute final : public VKObject {
   struct Block;

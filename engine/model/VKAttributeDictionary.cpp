@@ -356,26 +356,7 @@ VKAttributeValue *VKGetAttribute(const VKBinaryDict *dictionary, int32_t attribu
   VKAttribute *attribute = VKAttributeCast(dictionary->objectForKey(attributeId));
   if (attribute == nullptr) return nullptr;
   VKAttributeValue *found = &attribute->attributeValue;
-  if (number != nullptr) {
-    switch (found->type) {
-      case kVKAttributeTypeBoolean:
-        *number = found->value.byte;
-        break;
-      case kVKAttributeTypeInt16:
-        *number = found->value.int16;
-        break;
-      case kVKAttributeTypeInt32:
-      case kVKAttributeTypeIntPair:
-        *number = found->value.int32;
-        break;
-      case kVKAttributeTypeDouble:
-        *number = found->value.real;
-        break;
-      default:
-        *number = 0;
-        break;
-    }
-  }
+  if (number != nullptr) *number = VKAttributeNumber(*found);
   return found;
 }
 

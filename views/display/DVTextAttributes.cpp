@@ -25,23 +25,9 @@ using ardix::platform::TextTab;
 
 namespace {
 
-double numberOf(const VKAttributeValue &value) {
-  switch (value.type) {
-    case kVKAttributeTypeBoolean:
-      return value.value.byte;
-    case kVKAttributeTypeInt16:
-      return value.value.int16;
-    case kVKAttributeTypeInt32:
-    case kVKAttributeTypeIntPair:
-      return value.value.int32;
-    case kVKAttributeTypeDouble:
-      return value.value.real;
-    default:
-      return 0;
-  }
+int32_t intOf(const VKAttributeValue &value) {
+  return static_cast<int32_t>(VKAttributeNumber(value));
 }
-
-int32_t intOf(const VKAttributeValue &value) { return static_cast<int32_t>(numberOf(value)); }
 
 // A stroke type: the second word of the pair, or the value itself.
 int32_t strokeTypeOf(const VKAttributeValue &value) {
@@ -169,26 +155,26 @@ void fillRule(vkReader::VKDocument *document, const VKBinaryDict *attributes,
     rule.color = resolveColor(document, attributes, ids.color, ids.tint, &rule.colorID, false);
     rule.flags |= 2;
   } else if (id == ids.tint) {
-    rule.tint = tintOf(numberOf(value));
+    rule.tint = tintOf(VKAttributeNumber(value));
     rule.flags |= 4;
   } else if (id == ids.weight) {
-    rule.weight = numberOf(value);
+    rule.weight = VKAttributeNumber(value);
     rule.flags |= 8;
   } else if (id == ids.offset) {
-    rule.offset = numberOf(value);
+    rule.offset = VKAttributeNumber(value);
     rule.flags |= 0x20;
   } else if (id == ids.leftIndent) {
-    rule.leftIndent = numberOf(value);
+    rule.leftIndent = VKAttributeNumber(value);
     rule.flags |= 0x40;
   } else if (id == ids.rightIndent) {
-    rule.rightIndent = numberOf(value);
+    rule.rightIndent = VKAttributeNumber(value);
     rule.flags |= 0x80;
   } else if (id == ids.gapColor) {
     rule.gapColor =
         resolveColor(document, attributes, ids.gapColor, ids.gapTint, &rule.gapColorID, false);
     rule.flags |= 0x400;
   } else if (id == ids.gapTint) {
-    rule.gapTint = tintOf(numberOf(value));
+    rule.gapTint = tintOf(VKAttributeNumber(value));
     rule.flags |= 0x800;
   } else if (id == ids.width) {
     rule.width = intOf(value);
@@ -259,7 +245,7 @@ void VKFillDisplayAttributes(vkReader::VKDocument *document, const VKBinaryDict 
     if (attribute == nullptr || attribute->attributeValue.type == kVKAttributeTypeNone) continue;
     const VKAttributeValue &value = attribute->attributeValue;
     const int32_t id = static_cast<int32_t>(attributes->keyAtIndex(index));
-    const double number = numberOf(value);
+    const double number = VKAttributeNumber(value);
     auto paragraphField = [&](uint32_t bit) { para.flags |= bit | 1; };
     auto bulletField = [&](uint32_t bit) { bullets.flags |= bit | 1; };
     switch (id) {

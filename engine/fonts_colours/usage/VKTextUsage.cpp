@@ -157,23 +157,6 @@ struct UsageValue {
   VKString *text;  // FontStyle: the string, null when the value is no string
 };
 
-// The number of an attribute's value, as VKGetAttribute gives it.
-double numberOf(const VKAttributeValue &value) {
-  switch (value.type) {
-    case kVKAttributeTypeBoolean:
-      return value.value.byte;
-    case kVKAttributeTypeInt16:
-      return value.value.int16;
-    case kVKAttributeTypeInt32:
-    case kVKAttributeTypeIntPair:
-      return value.value.int32;
-    case kVKAttributeTypeDouble:
-      return value.value.real;
-    default:
-      return 0;
-  }
-}
-
 // Appends the attributes of the dictionary the scan reads, in one walk over
 // its entries. Each key stands in one entry, so an entry's own object is
 // the one its key finds, and is taken without looking the key up.
@@ -187,7 +170,7 @@ void readUsageValues(const VKBinaryDict *dictionary, std::vector<UsageValue> *va
     const VKAttribute *attribute = VKAttributeCast(entry->object);
     if (attribute == nullptr) continue;
     const VKAttributeValue *value = &attribute->attributeValue;
-    const double number = numberOf(*value);
+    const double number = VKAttributeNumber(*value);
     VKString *text = slot.kind == UsageSlot::kFontStyle && value->type == kVKAttributeTypeString
                          ? static_cast<VKString *>(value->value.object)
                          : nullptr;
