@@ -93,6 +93,19 @@ bool EncodePhotoshop(const BitmapImage &image, const VKImageResolution *resoluti
   return ardix::platform::EncodePSD(image, dpi, encoded) && !encoded->empty();
 }
 
+// The status a PDF picture's writing ends with.
+int32_t statusOfPDFWrite(ardix::platform::PDFWriteResult result) {
+  switch (result) {
+    case ardix::platform::PDFWriteResult::kWritten:
+      return kVKImageWritten;
+    case ardix::platform::PDFWriteResult::kNotCreated:
+      return kVKImageNoImage;
+    case ardix::platform::PDFWriteResult::kNotFinished:
+      break;
+  }
+  return kVKImageNotFinalised;
+}
+
 }  // namespace
 
 int32_t VKDecodeImageToBitmap(VKData *imageData, VKTIFFWriterState *state) {
@@ -247,15 +260,7 @@ int32_t VKWriteImageAsPDF(VKFilePath *destination, VKData *imageData) {
   }
   const std::string path = destination->UTF8String();
   const std::string title = std::filesystem::path(path).filename().string();
-  switch (ardix::platform::WriteImagePDF(path, *image, title, kCreatorName)) {
-    case ardix::platform::PDFWriteResult::kWritten:
-      return kVKImageWritten;
-    case ardix::platform::PDFWriteResult::kNotCreated:
-      return kVKImageNoImage;
-    case ardix::platform::PDFWriteResult::kNotFinished:
-      break;
-  }
-  return kVKImageNotFinalised;
+  return statusOfPDFWrite(ardix::platform::WriteImagePDF(path, *image, title, kCreatorName));
 }
 
 int32_t VKEncodeImageAsPDF(VKData *imageData, const std::string &fileName,
@@ -264,15 +269,7 @@ int32_t VKEncodeImageAsPDF(VKData *imageData, const std::string &fileName,
   encoded->clear();
   std::optional<BitmapImage> image = DecodeData(imageData);
   if (!image) return kVKImageNoImage;
-  switch (ardix::platform::EncodeImagePDF(*image, fileName, kCreatorName, encoded)) {
-    case ardix::platform::PDFWriteResult::kWritten:
-      return kVKImageWritten;
-    case ardix::platform::PDFWriteResult::kNotCreated:
-      return kVKImageNoImage;
-    case ardix::platform::PDFWriteResult::kNotFinished:
-      break;
-  }
-  return kVKImageNotFinalised;
+  return statusOfPDFWrite(ardix::platform::EncodeImagePDF(*image, fileName, kCreatorName, encoded));
 }
 
 VKData *VKConvertImageData(VKData *imageData, uint64_t signature) {
