@@ -13,9 +13,11 @@
 
 namespace ardix::testing {
 
-// width x height pixels of components (1, 3 or 4) samples; 4 makes Adobe
-// CMYK data.
-inline std::string MadeJPEG(int width, int height, int components, bool progressive) {
+// A JPEG of width x height pixels of components (1, 3 or 4) samples, rows
+// one after another; CMYK (4) with Adobe's marker (which says the samples
+// are stored inverted) or without.
+inline std::string JPEGOfSamples(int width, int height, int components, const uint8_t *samples,
+                                 int quality, bool progressive, bool adobeMarker = true) {
   jpeg_compress_struct info;
   jpeg_error_mgr error;
   info.err = jpeg_std_error(&error);
@@ -28,18 +30,13 @@ inline std::string MadeJPEG(int width, int height, int components, bool progress
   info.input_components = components;
   info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 92, TRUE);
+  jpeg_set_quality(&info, quality, TRUE);
+  if (components == 4) info.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
   if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * components);
-  uint32_t noise = 1;
+  const size_t stride = static_cast<size_t>(width) * components;
   while (info.next_scanline < info.image_height) {
-    const auto y = static_cast<int>(info.next_scanline);
-    for (size_t i = 0; i < row.size(); ++i) {
-      noise = noise * 1103515245u + 12345u;
-      row[i] = static_cast<uint8_t>((static_cast<int>(i) + y) / 4 + (noise >> 25));
-    }
-    JSAMPROW rows[1] = {row.data()};
+    JSAMPROW rows[1] = {const_cast<uint8_t *>(samples) + info.next_scanline * stride};
     jpeg_write_scanlines(&info, rows, 1);
   }
   jpeg_finish_compress(&info);
@@ -47,6 +44,22 @@ inline std::string MadeJPEG(int width, int height, int components, bool progress
   std::string data(reinterpret_cast<const char *>(buffer), size);
   std::free(buffer);
   return data;
+}
+
+// width x height pixels of components (1, 3 or 4) samples; 4 makes Adobe
+// CMYK data.
+inline std::string MadeJPEG(int width, int height, int components, bool progressive) {
+  const size_t stride = static_cast<size_t>(width) * components;
+  std::vector<uint8_t> samples(stride * static_cast<size_t>(height));
+  uint32_t noise = 1;
+  for (int y = 0; y < height; ++y) {
+    for (size_t i = 0; i < stride; ++i) {
+      noise = noise * 1103515245u + 12345u;
+      samples[static_cast<size_t>(y) * stride + i] =
+          static_cast<uint8_t>((static_cast<int>(i) + y) / 4 + (noise >> 25));
+    }
+  }
+  return JPEGOfSamples(width, height, components, samples.data(), 92, progressive);
 }
 
 // The samples of data as libjpeg decodes them in its default output colour

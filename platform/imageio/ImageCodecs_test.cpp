@@ -7,13 +7,12 @@
 #include <fstream>
 #include <iterator>
 
-#include <jpeglib.h>
-
 #include "platform/imageio/BitmapContext.h"
 #include "platform/imageio/CairoImageSurface.h"
 #include "platform/imageio/ImageCodecs.h"
 #include "platform/imageio/ImageDecoder.h"
 #include "platform/imageio/ImageDestination.h"
+#include "testing/JPEGTesting.h"
 #include "testing/SharedFiles.h"
 
 namespace ardix::platform {
@@ -206,36 +205,12 @@ TEST(ImageCodecs, TIFFGoesToJPEGAStripAtATimeWithTheBytesOfTheDecodedImage) {
   EXPECT_FALSE(EncodeTIFFAsJPEG(png, sizeof png, 100, std::nullopt, &encoded));
 }
 
-// A CMYK JPEG of the samples, with Adobe's marker (which says the samples
-// are stored inverted) or without.
+// A CMYK JPEG of the samples, with Adobe's marker or without.
 std::vector<uint8_t> CMYKJPEG(int32_t width, int32_t height, const std::vector<uint8_t> &samples,
                               bool adobeMarker) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char *buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&info);
-  jpeg_set_colorspace(&info, JCS_CMYK);
-  jpeg_set_quality(&info, 100, TRUE);
-  info.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row[1] = {const_cast<uint8_t *>(samples.data()) +
-                       static_cast<size_t>(info.next_scanline) * width * 4};
-    jpeg_write_scanlines(&info, row, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::vector<uint8_t> bytes(buffer, buffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return bytes;
+  const std::string data =
+      ardix::testing::JPEGOfSamples(width, height, 4, samples.data(), 100, false, adobeMarker);
+  return std::vector<uint8_t>(data.begin(), data.end());
 }
 
 // A CMYK JPEG decodes to the same colours as an image and as a surface:
