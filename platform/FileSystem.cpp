@@ -271,11 +271,17 @@ int CreateNewFile(const std::string &path, NewFile *file) {
   // O_NOFOLLOW says so again for systems that would follow one.
   const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (out < 0) return errno;
+  // The file's identity is what finish checks before removing a file left
+  // unfinished: one that cannot be told is not kept.
   struct stat status {};
-  if (fstat(out, &status) == 0) {
-    file->device_ = status.st_dev;
-    file->fileNumber_ = status.st_ino;
+  if (fstat(out, &status) != 0) {
+    const int error = errno;
+    close(out);
+    unlink(path.c_str());
+    return error != 0 ? error : EIO;
   }
+  file->device_ = status.st_dev;
+  file->fileNumber_ = status.st_ino;
   file->descriptor_ = out;
   file->error_ = 0;
   file->path_ = path;

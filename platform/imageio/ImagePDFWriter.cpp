@@ -2,6 +2,8 @@
 
 #include <cairo-pdf.h>
 
+#include <new>
+
 #include "platform/imageio/CairoImageSurface.h"
 
 namespace ardix::platform {
@@ -32,8 +34,13 @@ PDFWriteResult DrawImagePage(cairo_surface_t *surface, const CairoImageSurface &
 }
 
 cairo_status_t AppendBytes(void *closure, const unsigned char *data, unsigned int length) {
+  // cairo is C: no exception may leave this callback.
   auto *output = static_cast<std::vector<uint8_t> *>(closure);
-  output->insert(output->end(), data, data + length);
+  try {
+    output->insert(output->end(), data, data + length);
+  } catch (const std::bad_alloc &) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
   return CAIRO_STATUS_SUCCESS;
 }
 
