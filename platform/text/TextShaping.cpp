@@ -513,14 +513,17 @@ bool ShapedSegments::appendPart(const Key &key, const std::u16string &text,
 
 void ShapedSegments::add(Key key, std::vector<ShapedGlyph> glyphs,
                          std::vector<uint8_t> unsafeToBreak) {
-  const size_t start = key.start;
-  furthestEnd_ = std::max(furthestEnd_, key.end);
   const bool rising = std::is_sorted(glyphs.begin(), glyphs.end(),
                                      [](const ShapedGlyph &one, const ShapedGlyph &other) {
                                        return one.shownCharacter < other.shownCharacter;
                                      });
-  segments_.emplace(start,
-                    Stretch{std::move(key), std::move(glyphs), std::move(unsafeToBreak), rising});
+  hold(Stretch{std::move(key), std::move(glyphs), std::move(unsafeToBreak), rising});
+}
+
+void ShapedSegments::hold(Stretch stretch) {
+  furthestEnd_ = std::max(furthestEnd_, stretch.key.end);
+  const size_t start = stretch.key.start;
+  segments_.emplace(start, std::move(stretch));
 }
 
 void ShapedSegments::addMoved(const ShapedSegments &other, TextRange range, std::ptrdiff_t offset) {
@@ -534,7 +537,8 @@ void ShapedSegments::addMoved(const ShapedSegments &other, TextRange range, std:
       glyph.character += offset;
       glyph.shownCharacter += offset;
     }
-    add(std::move(key), std::move(glyphs), stretch.unsafeToBreak);
+    // Moved by one offset, the clusters rise as they did.
+    hold(Stretch{std::move(key), std::move(glyphs), stretch.unsafeToBreak, stretch.rising});
   }
 }
 
@@ -740,12 +744,13 @@ struct KeptParagraph {
 constexpr size_t kKeptParagraphs = 256;
 constexpr size_t kKeptCharacters = size_t{1} << 15;
 
-// The paragraphs kept, oldest first, and their characters in all. A page's
-// frames are drawn in the order they were laid out, so the paragraph a
-// drawing looks for is often the oldest one: each is passed over by its
-// key alone (what a paragraph must share with it to take its shaping, in
-// one number: see keyOf), the keys held together apart from the
-// paragraphs, and the oldest goes without moving the others.
+// The paragraphs kept, oldest first (one given back to a first-line layout
+// moves to the end), and their characters in all. A page's frames are
+// drawn in the order they were laid out, so the paragraph a drawing looks
+// for is often the oldest one: each is passed over by its key alone (what
+// a paragraph must share with it to take its shaping, in one number: see
+// keyOf), the keys held together apart from the paragraphs, and the oldest
+// goes without moving the others.
 struct KeptParagraphs {
   std::deque<KeptParagraph> paragraphs;
   // One per paragraph; few enough to move along when the oldest goes.

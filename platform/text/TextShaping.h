@@ -101,6 +101,7 @@ class ShapedSegments {
     // last glyphs can be found by halving.
     bool rising = true;
   };
+  void hold(Stretch stretch);
   const AttributedString *text_ = nullptr;
   uint64_t changeCount_ = 0;
   // By their first character, in text order.

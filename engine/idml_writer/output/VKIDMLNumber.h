@@ -19,5 +19,6 @@ std::string VKFormatIDMLNumber(int32_t significantDigits, double value);
 constexpr int32_t kVKIDMLNumberTextSize = 64;
 // The same text written, zero-terminated, into text (kVKIDMLNumberTextSize
 // bytes), for writers that put out a number per attribute without a heap
-// string; its length.
+// string; its length. Bytes of text past the terminating zero may be
+// written too (digits are copied in blocks): the whole size must be room.
 int32_t VKFormatIDMLNumberInto(int32_t significantDigits, double value, char *text);

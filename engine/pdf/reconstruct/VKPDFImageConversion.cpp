@@ -65,10 +65,12 @@ constexpr double kPointsPerInch = 72;
 // add up as much as its few large ones.
 constexpr int64_t kSpilledImageBytes = 4 * 1024;
 // A document read for anything but a package (its pages drawn, or written
-// as another format) keeps up to this many bytes of its extracted images in
-// memory as they are, rather than in the scratch file: they are read back
-// whole to be drawn, and compressing them there and back would cost more
-// than the memory. Past it they wait in the scratch file, as a package's do.
+// as another format) keeps the first this many bytes of its extracted
+// images of scratch size in memory as they are, rather than in the scratch
+// file: they are read back whole to be drawn, and compressing them there
+// and back would cost more than the memory. The count only rises (it bounds
+// what the document ever kept so, not what it holds at one time); past it
+// they wait in the scratch file, as a package's do.
 constexpr int64_t kUnspilledImageMemory = 48 * 1024 * 1024;
 
 // Picture flags set here.
