@@ -35,12 +35,12 @@ namespace {
 
 // What a story written ahead no longer needs: its text, runs and segment
 // lists. Its Self and flags stay for the parts that name it.
-void releaseStoryContent(VKStory *story) {
+void releaseStoryContent(VKDocumentDataRec *document, VKStory *story) {
   VKStoryRec &record = story->record;
   record.text = VKRef<VKData>();
   record.paragraphRuns = VKRef<VKArray>();
   record.characterRuns = VKRef<VKArray>();
-  record.segments = VKRef<VKData>();
+  VKReturnWholeStorySegments(document, story);
   record.packedSegments = VKRef<VKData>();
 }
 
@@ -209,7 +209,7 @@ void IDMLWriter::writeSpreadStoriesAhead(VKSpread *spread) {
       // The part holds the story's content now; the package's later parts
       // read only its Self and flags, and its frames may go with the
       // spread's other items.
-      releaseStoryContent(story);
+      releaseStoryContent(documentData, story);
       story->record.storyFlags |= kVKStoryWrittenAhead;
     }
   }

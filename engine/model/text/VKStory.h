@@ -94,7 +94,11 @@ struct VKStoryRec {
   VKRef<VKArray> characterRuns;  // VKAttributesRuns, in text order
   VKRef<VKData> segments;        // built by story finishing
   VKRef<VKData> packedSegments;  // the main list packed while it waits to be read
-  uint32_t storyFlags = 0;       // VKStoryFlag bits
+  // The bytes of segments counted against the document's whole-list
+  // allowance (VKDocumentDataRec::wholeStorySegmentBytes) when finishing
+  // kept the list whole; given back when the list goes.
+  int64_t wholeSegmentBytes = 0;
+  uint32_t storyFlags = 0;  // VKStoryFlag bits
   VKStoryPreferenceRec storyPreference;
   int32_t appliedTOCStyle = 0;      // TOC style id, resolved for writing
   VKRef<VKString> AppliedTOCStyle;  // the reference as read

@@ -410,6 +410,7 @@ void VKFinishStory(VKDocumentDataRec *rec, VKStory *story) {
       const int64_t length = record.segments->length();
       if (length <= rec->wholeStorySegmentBytes) {
         rec->wholeStorySegmentBytes -= length;
+        record.wholeSegmentBytes = length;
       } else {
         // The list is kept exactly as built, only packed: unpacking gives
         // the writer the same records finishing made now.
@@ -469,12 +470,20 @@ void VKReleaseOnDemandSegments(VKStory *story) {
   story->record.segments = VKRef<VKData>();
 }
 
+void VKReturnWholeStorySegments(VKDocumentDataRec *rec, VKStory *story) {
+  if (story == nullptr) return;
+  VKStoryRec &record = story->record;
+  if (rec != nullptr) rec->wholeStorySegmentBytes += record.wholeSegmentBytes;
+  record.wholeSegmentBytes = 0;
+  record.segments = VKRef<VKData>();
+}
+
 void VKDiscardStorySegments(VKDocumentDataRec *rec, VKStory *story) {
   if (story == nullptr) return;
   VKStoryRec &record = story->record;
   record.storyFlags &= ~(kVKStoryFinished | kVKStoryTableCellsFinished | kVKStoryFootnotesFinished |
                          kVKStoryNotesFinished);
-  record.segments = VKRef<VKData>();
+  VKReturnWholeStorySegments(rec, story);
   record.packedSegments = VKRef<VKData>();
   forEachListedCell(story,
                     [](VKTable *, VKTableCellRec *cell) { VKReleaseAndNull(&cell->segments); });

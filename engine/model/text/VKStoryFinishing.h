@@ -35,6 +35,12 @@ void VKReleaseOnDemandSegments(VKStory *story);
 // it), or null when the story has no text.
 VKData *VKBuildSegmentList(VKDocumentDataRec *rec, VKStory *story, int32_t start, int32_t end);
 
+// Drops the story's main segment list; a list finishing kept whole gives
+// its bytes back to the document's allowance of whole lists, so that a long
+// document keeps the lists of the stories still waiting whole instead of
+// packing every list once the first stories used it up.
+void VKReturnWholeStorySegments(VKDocumentDataRec *rec, VKStory *story);
+
 // Releases every segment list of the story, its cells and its notes.
 void VKDiscardStorySegments(VKDocumentDataRec *rec, VKStory *story);
 

@@ -450,6 +450,28 @@ TEST(StoryFinishing, ListsWithinTheWholeAllowanceStayWhole) {
   EXPECT_TRUE(third->record.packedSegments);
   EXPECT_FALSE(third->record.segments);
   expectSameSegments(VKStorySegments(&document.rec, third.get()), want.get());
+
+  // A packed list going gives nothing back, though it was unpacked to be
+  // read; a list kept whole gives back what it took, once, whether it goes
+  // after writing or to be built again.
+  VKReturnWholeStorySegments(&document.rec, third.get());
+  EXPECT_FALSE(third->record.segments);
+  EXPECT_EQ(document.rec.wholeStorySegmentBytes, want->length() / 2);
+  VKReturnWholeStorySegments(&document.rec, second.get());
+  EXPECT_FALSE(second->record.segments);
+  VKReturnWholeStorySegments(&document.rec, second.get());
+  EXPECT_EQ(document.rec.wholeStorySegmentBytes, want->length() + want->length() / 2);
+
+  // So the story after them stays whole again, and refinishing it does not
+  // take its bytes twice.
+  VKRef<VKStory> fourth = makeStory(paragraphs);
+  VKFinishStory(&document.rec, fourth.get());
+  EXPECT_FALSE(fourth->record.packedSegments);
+  expectSameSegments(fourth->record.segments.get(), want.get());
+  fourth->record.storyFlags |= kVKStoryNeedsFinishing;
+  VKFinishStory(&document.rec, fourth.get());
+  EXPECT_FALSE(fourth->record.packedSegments);
+  EXPECT_EQ(document.rec.wholeStorySegmentBytes, want->length() / 2);
 }
 
 TEST(StoryFinishing, ListsOfOtherReadersStayWhole) {
