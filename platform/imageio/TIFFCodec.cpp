@@ -479,6 +479,9 @@ class RowSource {
       : image_(&image), width_(image.width), height_(image.height) {}
   explicit RowSource(const SampleRows &rows)
       : fill_(rows.fill), width_(rows.width), height_(rows.height), samples_(rows.samples) {}
+  // Rows of samples held one after another, each as the file has it.
+  RowSource(const uint8_t *rows, int32_t width, int32_t height, const FileSamples &samples)
+      : held_(rows), width_(width), height_(height), samples_(samples) {}
 
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
@@ -488,6 +491,7 @@ class RowSource {
   // says: nothing to write.
   bool complete() const {
     if (width_ <= 0 || height_ <= 0) return false;
+    if (held_ != nullptr) return true;
     if (image_ == nullptr) return fill_ != nullptr && static_cast<bool>(*fill_);
     return image_->pixels.size() / rowBytes() >= static_cast<size_t>(height_);
   }
@@ -496,6 +500,7 @@ class RowSource {
   // holds them.
   const uint8_t *rows(uint32_t first, uint32_t count, std::vector<uint8_t> *buffer) const {
     if (image_ != nullptr) return image_->row(static_cast<int32_t>(first));
+    if (held_ != nullptr) return held_ + rowBytes() * first;
     buffer->resize(rowBytes() * count);
     for (uint32_t index = 0; index < count; ++index) {
       (*fill_)(static_cast<int32_t>(first + index), buffer->data() + rowBytes() * index);
@@ -506,6 +511,7 @@ class RowSource {
  private:
   const BitmapImage *image_ = nullptr;
   const std::function<void(int32_t y, uint8_t *destination)> *fill_ = nullptr;
+  const uint8_t *held_ = nullptr;
   int32_t width_;
   int32_t height_;
   FileSamples samples_;
@@ -900,19 +906,32 @@ std::optional<bool> EncodePlainTIFF(const uint8_t *bytes, size_t length, bool lz
       !ImageSizeFits(plain.width, plain.height, 4)) {
     return std::nullopt;
   }
-  // A bilevel image keeps its one bit a pixel: its rows are copied as they
+  // A bilevel image keeps its one bit a pixel: its rows are written as they
   // stand, under the same photometric interpretation.
   if (plain.bitsPerSample == 1) {
-    const std::function<void(int32_t, uint8_t *)> copy = [&plain](int32_t y, uint8_t *destination) {
-      std::memcpy(destination, plain.samples + static_cast<size_t>(y) * plain.rowBytes,
-                  plain.rowBytes);
-    };
-    FileSamples bilevel{
+    const FileSamples bilevel{
         1, 1,
         static_cast<uint16_t>(plain.kind == PlainTIFF::Kind::InvertedGray ? PHOTOMETRIC_MINISWHITE
                                                                           : PHOTOMETRIC_MINISBLACK),
         false};
+    if (plain.rowBytes == bilevel.rowBytes(plain.width)) {
+      return WriteTIFF(RowSource(plain.samples, plain.width, plain.height, bilevel), lzw,
+                       resolution, output);
+    }
+    const std::function<void(int32_t, uint8_t *)> copy = [&plain](int32_t y, uint8_t *destination) {
+      std::memcpy(destination, plain.samples + static_cast<size_t>(y) * plain.rowBytes,
+                  plain.rowBytes);
+    };
     return WriteTIFF(RowSource(SampleRows{plain.width, plain.height, bilevel, &copy}), lzw,
+                     resolution, output);
+  }
+  // Opaque 8-bit RGB, most pictures: the RGB rows the file is written from
+  // are the file's own rows, read where they lie rather than made again
+  // through RGBA.
+  if (plain.kind == PlainTIFF::Kind::RGB && plain.alpha == PlainTIFF::Alpha::None &&
+      plain.bitsPerSample == 8 && plain.samplesPerPixel == 3 &&
+      plain.rowBytes == kRGBSamples.rowBytes(plain.width)) {
+    return WriteTIFF(RowSource(plain.samples, plain.width, plain.height, kRGBSamples), lzw,
                      resolution, output);
   }
   const std::function<void(int32_t, uint8_t *)> rowRGBA =
