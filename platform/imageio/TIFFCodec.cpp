@@ -658,6 +658,8 @@ class StripCompression {
     const size_t first = next_;
     const size_t end = std::min(first + batch_, compressed_.size());
     next_ = end;
+    // Helpers waiting for room now have nothing left to start here.
+    if (allStarted()) room_.notify_all();
     // Each strip compresses into a buffer of its own, which the writer
     // takes only once the strip is ready.
     for (size_t index = first; index < end && !free_.empty(); ++index) {
