@@ -186,33 +186,46 @@ class EncodingAhead {
       job.fill->run();
       job.fill.reset();
     }
-    // The scratch file hashes the bytes it keeps: that hash serves below.
+    // The file is made before the bytes go to the scratch file: the writer
+    // soon waits for the file, while the block is read, if at all, only
+    // where the file was not made. The scratch file is given the hash made
+    // here rather than make it again, and its block is filled whatever
+    // happens to the file; without one, the input goes as the file is made.
+    VKRef<VKData> input = job.spill != nullptr ? job.input : VKRef<VKData>();
     std::optional<uint64_t> hash;
+    if (job.begun) makeFile(&job, &hash);
     if (job.spill != nullptr)
-      job.spill->fill(job.spillOffset, job.input->bytes(), job.input->length(), &hash);
-    if (!job.begun) return;
+      job.spill->fill(job.spillOffset, input->bytes(), input->length(), nullptr, hash);
+  }
+
+  // Makes the job's file into its begun slot and ends the slot; *hash is
+  // the input's hash where it was made. The job's own reference to the
+  // input is let go.
+  static void makeFile(Job *job, std::optional<uint64_t> *hash) {
     // A picture that is gone (its document was let go) has nobody to take
     // the file.
-    if (job.slot.use_count() == 1) {
-      job.slot->finish(std::nullopt);
+    if (job->slot.use_count() == 1) {
+      job->input = VKRef<VKData>();
+      job->slot->finish(std::nullopt);
       return;
     }
     std::optional<VKImageFileAhead::File> file;
     try {
-      VKData *input = job.input.get();
-      const uint32_t target = VKExtractionTarget(input, job.format);
+      VKData *input = job->input.get();
+      const uint32_t target = VKExtractionTarget(input, job->format);
       if (VKImageFileIsEncoded(input, target)) {
         VKImageFileAhead::File made;
         made.targetFormat = target;
-        made.hash = hash ? *hash : VKImageBytesHash(input);
+        made.hash = VKImageBytesHash(input);
+        *hash = made.hash;
         made.length = input->length();
         // A repeated picture's file is the first one's, copied by the writer.
-        if (!job.slot->firstOfInput(made.hash, made.length, target)) {
-          job.input = VKRef<VKData>();
-          job.slot->finish(std::nullopt);
+        if (!job->slot->firstOfInput(made.hash, made.length, target)) {
+          job->input = VKRef<VKData>();
+          job->slot->finish(std::nullopt);
           return;
         }
-        VKPreparedImageFile prepared = VKPrepareOwnedImageFileAs(std::move(job.input), target);
+        VKPreparedImageFile prepared = VKPrepareOwnedImageFileAs(std::move(job->input), target);
         if (prepared.status == 0) {
           made.bytes = std::move(prepared.bytes);
           file = std::move(made);
@@ -222,8 +235,8 @@ class EncodingAhead {
       // Memory or a codec's refusal: the writer makes the file itself.
       file.reset();
     }
-    job.input = VKRef<VKData>();
-    job.slot->finish(std::move(file));
+    job->input = VKRef<VKData>();
+    job->slot->finish(std::move(file));
   }
 
   std::mutex lock_;

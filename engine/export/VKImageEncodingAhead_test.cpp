@@ -276,6 +276,56 @@ TEST_F(ImageFileAheadTest, BytesAreCompletedBeforeTheirBlockIsWrittenAndEncoded)
   EXPECT_EQ(file->bytes, plain(source, kVKImageTypeTIFF));
 }
 
+TEST_F(ImageFileAheadTest, TheScratchBlockIsFilledWhicheverWayTheSlotEnds) {
+  // The worker makes the file before it writes the picture's bytes to the
+  // scratch file, and hands the scratch file the hash it made: whether the
+  // slot ends with a file, with none (a repeated picture, bytes that are no
+  // image), was given up, or lost its picture, the block is filled with the
+  // completed bytes and keeps their hash.
+  enum class Slot { kKept, kGivenUp, kGone };
+  struct Case {
+    const char *name;
+    int seed;  // -1: bytes that are no image
+    Slot slot;
+    bool made;  // the slot ends with the plain writer's file
+  };
+  const Case cases[] = {
+      {"made", 12, Slot::kKept, true},      {"repeated", 12, Slot::kKept, false},
+      {"no image", -1, Slot::kKept, false}, {"given up", 13, Slot::kGivenUp, false},
+      {"gone", 14, Slot::kGone, false},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    VKRef<VKData> whole =
+        test.seed >= 0
+            ? SeededOpaqueTIFF(test.seed)
+            : VKRef<VKData>::adopt(new VKData(std::vector<uint8_t>(6000, 0x49).data(), 6000));
+    VKImageSource source;
+    ASSERT_TRUE(VKReserveSpilledBytes(&spill_, whole->length(), &source.spilled));
+    std::shared_ptr<VKImageFileAhead> slot = slotFor(source, kVKImageTypeTIFF);
+    if (test.slot == Slot::kGivenUp) EXPECT_FALSE(slot->take().has_value());
+    std::shared_ptr<VKImageFileAhead> handed = slot;
+    // A picture let go leaves the job the slot's only holder.
+    if (test.slot == Slot::kGone) slot.reset();
+    auto [data, fill] = Unfilled(whole.get());
+    VKEncodeImageFileAhead(std::move(handed), std::move(data), kVKImageTypeTIFF,
+                           source.spilled.file.get(), source.spilled.offset, std::move(fill));
+    VKWaitForImageFilesAhead();
+    VKRef<VKData> spilled = source.load();
+    ASSERT_TRUE(spilled);
+    EXPECT_EQ(std::vector<uint8_t>(spilled->bytes(), spilled->bytes() + spilled->length()),
+              std::vector<uint8_t>(whole->bytes(), whole->bytes() + whole->length()));
+    EXPECT_EQ(spill_->storedHash(source.spilled.offset, source.spilled.length),
+              VKSpillFile::hashBytes(whole->bytes(), whole->length()));
+    if (test.slot == Slot::kGone) continue;
+    std::optional<VKImageFileAhead::File> file = slot->take();
+    ASSERT_EQ(file.has_value(), test.made);
+    if (!test.made) continue;
+    EXPECT_EQ(file->bytes, plain(source, kVKImageTypeTIFF));
+    EXPECT_EQ(file->hash, VKImageBytesHash(whole.get()));
+  }
+}
+
 // Runs until released; tells when it has begun.
 class BlockingFill : public VKImageBytesFill {
  public:

@@ -479,6 +479,9 @@ class RowSource {
       : image_(&image), width_(image.width), height_(image.height) {}
   explicit RowSource(const SampleRows &rows)
       : fill_(rows.fill), width_(rows.width), height_(rows.height), samples_(rows.samples) {}
+  // Rows of samples held one after another, each as the file has it.
+  RowSource(const uint8_t *rows, int32_t width, int32_t height, const FileSamples &samples)
+      : held_(rows), width_(width), height_(height), samples_(samples) {}
 
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
@@ -488,6 +491,7 @@ class RowSource {
   // says: nothing to write.
   bool complete() const {
     if (width_ <= 0 || height_ <= 0) return false;
+    if (held_ != nullptr) return true;
     if (image_ == nullptr) return fill_ != nullptr && static_cast<bool>(*fill_);
     return image_->pixels.size() / rowBytes() >= static_cast<size_t>(height_);
   }
@@ -496,6 +500,7 @@ class RowSource {
   // holds them.
   const uint8_t *rows(uint32_t first, uint32_t count, std::vector<uint8_t> *buffer) const {
     if (image_ != nullptr) return image_->row(static_cast<int32_t>(first));
+    if (held_ != nullptr) return held_ + rowBytes() * first;
     buffer->resize(rowBytes() * count);
     for (uint32_t index = 0; index < count; ++index) {
       (*fill_)(static_cast<int32_t>(first + index), buffer->data() + rowBytes() * index);
@@ -506,6 +511,7 @@ class RowSource {
  private:
   const BitmapImage *image_ = nullptr;
   const std::function<void(int32_t y, uint8_t *destination)> *fill_ = nullptr;
+  const uint8_t *held_ = nullptr;
   int32_t width_;
   int32_t height_;
   FileSamples samples_;
@@ -544,20 +550,30 @@ namespace {
 
 // Strips are compressed independently, so a large image's strips are
 // shared with a few helper threads (one per this many input bytes, at most
-// the shared helpers). Strips are handed out in order and written in order; at
-// most kWindowPerThread strips per thread are compressed ahead of the one
-// written next, so the memory held stays a few strips. The encoders and
-// strip buffers are made by the calling thread and reused: helpers
-// allocate nothing, so the allocator makes no memory pools for them.
+// the shared helpers). A thread takes a run of strips of about kBatchBytes
+// at a time: a strip is often only a few kilobytes, which compress in less
+// time than handing them between threads costs. Strips are handed out in
+// order and written in order; at most kWindowPerThread runs per thread are
+// compressed ahead of the strip written next, so the memory held stays a
+// few strips. The encoders and strip buffers are made by the calling thread
+// and reused: helpers allocate nothing, so the allocator makes no memory
+// pools for them.
 constexpr size_t kBytesPerHelper = size_t{64} << 10;
-constexpr size_t kWindowPerThread = 4;
+constexpr size_t kBatchBytes = size_t{32} << 10;
+constexpr size_t kWindowPerThread = 2;
+
+// Strips of stripBytes a thread takes at a time.
+size_t StripsPerBatch(size_t stripBytes) {
+  return std::max<size_t>(1, kBatchBytes / std::max<size_t>(1, stripBytes));
+}
 
 class StripCompression {
  public:
   StripCompression(const RowSource &source, uint32_t rowsPerStrip, size_t strips, size_t helpers)
       : source_(source),
         rowsPerStrip_(rowsPerStrip),
-        window_((helpers + 1) * kWindowPerThread),
+        batch_(StripsPerBatch(source.rowBytes() * rowsPerStrip)),
+        window_((helpers + 1) * kWindowPerThread * batch_),
         compressed_(strips),
         ready_(strips, false) {
     const size_t stripBytes = source.rowBytes() * rowsPerStrip;
@@ -567,19 +583,20 @@ class StripCompression {
       rowBuffers_.emplace_back().reserve(stripBytes);
     }
     // The window's strips and the one being written.
-    for (size_t index = 0; index <= window_; ++index) {
+    for (size_t index = 0; index <= std::min(window_, strips); ++index) {
       free_.emplace_back().reserve(TIFFLZWEncoder::maxStripSize(stripBytes));
     }
   }
 
-  // Helper number helper (from 1): compresses strips until none is left or
-  // the writer stops. A helper that starts late finds nothing to do.
+  // Helper number helper (from 1): compresses strips until none is left to
+  // start or the writer stops, then returns, free for another file's strips.
+  // A helper that starts late finds nothing to do.
   void help(size_t helper) {
     std::unique_lock<std::mutex> guard(lock_);
     while (true) {
-      changed_.wait(guard, [this] { return stopping_ || mayStart(); });
-      if (stopping_ || next_ >= compressed_.size()) return;
-      compressOne(helper, guard);
+      room_.wait(guard, [this] { return stopping_ || allStarted() || mayStart(); });
+      if (stopping_ || allStarted()) return;
+      compressBatch(helper, guard);
     }
   }
 
@@ -591,26 +608,30 @@ class StripCompression {
     for (size_t index = 0; index < compressed_.size(); ++index) {
       while (!ready_[index]) {
         if (mayStart()) {
-          compressOne(0, guard);
+          compressBatch(0, guard);
         } else {
-          changed_.wait(guard);
+          stripsReady_.wait(guard);
         }
       }
       if (failed_) {
         stopping_ = true;
-        changed_.notify_all();
+        room_.notify_all();
         return false;
       }
       std::vector<uint8_t> strip = std::move(compressed_[index]);
+      // Helpers wait only for room in the window: they are woken when this
+      // strip makes room for a run.
+      const bool couldStart = mayStart();
       written_ = index + 1;
+      const bool opened = !couldStart && mayStart();
       guard.unlock();
-      changed_.notify_all();
+      if (opened) room_.notify_one();
       const bool ok = write(index, strip);
       guard.lock();
       free_.push_back(std::move(strip));
       if (!ok) {
         stopping_ = true;
-        changed_.notify_all();
+        room_.notify_all();
         return false;
       }
     }
@@ -622,47 +643,62 @@ class StripCompression {
   void stop() {
     std::unique_lock<std::mutex> guard(lock_);
     stopping_ = true;
-    changed_.notify_all();
-    changed_.wait(guard, [this] { return compressing_ == 0; });
+    room_.notify_all();
+    stripsReady_.wait(guard, [this] { return compressing_ == 0; });
   }
 
  private:
-  bool mayStart() const { return next_ < compressed_.size() && next_ < written_ + window_; }
+  bool allStarted() const { return next_ >= compressed_.size(); }
+  // Whether the next run fits in the window (the last one may be short).
+  bool mayStart() const {
+    return !allStarted() && std::min(next_ + batch_, compressed_.size()) <= written_ + window_;
+  }
 
-  void compressOne(size_t encoder, std::unique_lock<std::mutex> &guard) {
-    const size_t index = next_++;
-    std::vector<uint8_t> strip;
-    if (!free_.empty()) {
-      strip = std::move(free_.back());
+  void compressBatch(size_t encoder, std::unique_lock<std::mutex> &guard) {
+    const size_t first = next_;
+    const size_t end = std::min(first + batch_, compressed_.size());
+    next_ = end;
+    // Helpers waiting for room now have nothing left to start here.
+    if (allStarted()) room_.notify_all();
+    // Each strip compresses into a buffer of its own, which the writer
+    // takes only once the strip is ready.
+    for (size_t index = first; index < end && !free_.empty(); ++index) {
+      compressed_[index] = std::move(free_.back());
       free_.pop_back();
     }
     ++compressing_;
     guard.unlock();
-    const auto first = static_cast<uint32_t>(index * rowsPerStrip_);
-    const uint32_t rows = std::min(rowsPerStrip_, static_cast<uint32_t>(source_.height()) - first);
     bool made = true;
     // Memory refused on one thread fails the file; no thread may end by it.
     try {
-      encoders_[encoder]->encodeStrip(source_.rows(first, rows, &rowBuffers_[encoder]),
-                                      source_.rowBytes() * rows, &strip);
+      for (size_t index = first; index < end; ++index) {
+        const auto firstRow = static_cast<uint32_t>(index * rowsPerStrip_);
+        const uint32_t rows =
+            std::min(rowsPerStrip_, static_cast<uint32_t>(source_.height()) - firstRow);
+        encoders_[encoder]->encodeStrip(source_.rows(firstRow, rows, &rowBuffers_[encoder]),
+                                        source_.rowBytes() * rows, &compressed_[index]);
+      }
     } catch (const std::bad_alloc &) {
       made = false;
     }
     guard.lock();
     --compressing_;
     if (!made) failed_ = true;
-    compressed_[index] = std::move(strip);
-    ready_[index] = true;
-    changed_.notify_all();
+    for (size_t index = first; index < end; ++index) ready_[index] = true;
+    stripsReady_.notify_all();
   }
 
   const RowSource &source_;
   const uint32_t rowsPerStrip_;
+  const size_t batch_;
   const size_t window_;
   std::vector<std::unique_ptr<TIFFLZWEncoder>> encoders_;
   std::vector<std::vector<uint8_t>> rowBuffers_;
   std::mutex lock_;
-  std::condition_variable changed_;
+  // Helpers wait for room in the window; the writer (and stop) for strips
+  // compressed. Apart, so that a finished run wakes no helper for nothing.
+  std::condition_variable room_;
+  std::condition_variable stripsReady_;
   std::vector<std::vector<uint8_t>> compressed_;
   std::vector<bool> ready_;
   std::vector<std::vector<uint8_t>> free_;
@@ -697,10 +733,12 @@ bool WriteTIFF(const RowSource &source, bool lzw, const std::optional<ImageResol
     // pixel a whole 600 dpi page, even a halftone one, compresses here in a
     // few milliseconds, less than handing its strips around costs.
     HelperThreads &pool = HelperThreads::shared();
+    const size_t batches = (strips + StripsPerBatch(rowBytes * rowsPerStrip) - 1) /
+                           StripsPerBatch(rowBytes * rowsPerStrip);
     const size_t helperCount =
         source.samples().bitsPerSample == 1
             ? 0
-            : std::min<size_t>({strips - 1, pool.count(), rowBytes * height / kBytesPerHelper});
+            : std::min<size_t>({batches - 1, pool.count(), rowBytes * height / kBytesPerHelper});
     // Made before any helper is asked: a refusal of memory fails the file.
     // Queued tasks hold it weakly, so that tasks still queued when the file
     // is done keep none of its buffers; a helper that gets it while the
@@ -870,19 +908,32 @@ std::optional<bool> EncodePlainTIFF(const uint8_t *bytes, size_t length, bool lz
       !ImageSizeFits(plain.width, plain.height, 4)) {
     return std::nullopt;
   }
-  // A bilevel image keeps its one bit a pixel: its rows are copied as they
+  // A bilevel image keeps its one bit a pixel: its rows are written as they
   // stand, under the same photometric interpretation.
   if (plain.bitsPerSample == 1) {
-    const std::function<void(int32_t, uint8_t *)> copy = [&plain](int32_t y, uint8_t *destination) {
-      std::memcpy(destination, plain.samples + static_cast<size_t>(y) * plain.rowBytes,
-                  plain.rowBytes);
-    };
-    FileSamples bilevel{
+    const FileSamples bilevel{
         1, 1,
         static_cast<uint16_t>(plain.kind == PlainTIFF::Kind::InvertedGray ? PHOTOMETRIC_MINISWHITE
                                                                           : PHOTOMETRIC_MINISBLACK),
         false};
+    if (plain.rowBytes == bilevel.rowBytes(plain.width)) {
+      return WriteTIFF(RowSource(plain.samples, plain.width, plain.height, bilevel), lzw,
+                       resolution, output);
+    }
+    const std::function<void(int32_t, uint8_t *)> copy = [&plain](int32_t y, uint8_t *destination) {
+      std::memcpy(destination, plain.samples + static_cast<size_t>(y) * plain.rowBytes,
+                  plain.rowBytes);
+    };
     return WriteTIFF(RowSource(SampleRows{plain.width, plain.height, bilevel, &copy}), lzw,
+                     resolution, output);
+  }
+  // Opaque 8-bit RGB, most pictures: the RGB rows the file is written from
+  // are the file's own rows, read where they lie rather than made again
+  // through RGBA.
+  if (plain.kind == PlainTIFF::Kind::RGB && plain.alpha == PlainTIFF::Alpha::None &&
+      plain.bitsPerSample == 8 && plain.samplesPerPixel == 3 &&
+      plain.rowBytes == kRGBSamples.rowBytes(plain.width)) {
+    return WriteTIFF(RowSource(plain.samples, plain.width, plain.height, kRGBSamples), lzw,
                      resolution, output);
   }
   const std::function<void(int32_t, uint8_t *)> rowRGBA =

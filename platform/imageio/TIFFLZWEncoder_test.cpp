@@ -120,6 +120,7 @@ TEST(TIFFLZWEncoder, WholeStripsGiveLibtiffsOwnFile) {
       {"ratio falls inside one row", 8000, 3, UniformThenCoarseNoise, false},
       {"noise in wide rows", 3000, 2, Noisy, false},
       {"strips shared among threads", 700, 300, Photo, true},
+      {"runs of strips past the window, the last run short", 1000, 457, Photo, false},
       {"fewer strips than threads", 20000, 3, Photo, false},
       {"runs of one byte value", 1275, 90, Runs, false},
       {"runs past full tables, one row a strip", 30000, 6, Runs, false},

@@ -98,13 +98,13 @@ bool VKSpillFile::read(int64_t position, uint8_t *destination, int64_t length) c
 }
 
 bool VKSpillFile::writeBlock(int64_t offset, const uint8_t *bytes, int64_t length, bool compress,
-                             std::optional<uint64_t> *hashed) {
+                             std::optional<uint64_t> *hashed, std::optional<uint64_t> known) {
   // A block with the same bytes as the first one written with its key is
   // read from that one. Equal keys are only a hint: the bytes are compared.
   uint64_t key = 0;
   uint64_t hash = 0;
   if (length >= kSharedBlockBytes) {
-    hash = hashBytes(bytes, length);
+    hash = known ? *known : hashBytes(bytes, length);
     key = VKHashMix(hash, static_cast<uint64_t>(length));
     std::optional<Block> earlier;
     {
@@ -310,9 +310,10 @@ int64_t VKSpillFile::reserve(int64_t length) {
 }
 
 bool VKSpillFile::fill(int64_t offset, const uint8_t *bytes, int64_t length,
-                       std::optional<uint64_t> *hash) {
+                       std::optional<uint64_t> *hash, std::optional<uint64_t> known) {
   if (hash != nullptr) hash->reset();
-  bool kept = bytes != nullptr && length > 0 && writeBlock(offset, bytes, length, true, hash);
+  bool kept =
+      bytes != nullptr && length > 0 && writeBlock(offset, bytes, length, true, hash, known);
   std::vector<uint8_t> copy;
   if (!kept && bytes != nullptr && length > 0) {
     try {

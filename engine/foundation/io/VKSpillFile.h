@@ -41,8 +41,10 @@ class VKSpillFile : public VKObject {
   // block then reads as missing). hash, when given, receives storedHash of
   // the block once it is in the file: the block's owner may let the file
   // go as soon as it is filled, so the caller cannot ask for it after.
+  // known, when given, is hashBytes of the bytes, which the caller has
+  // already made: it is not made again.
   bool fill(int64_t offset, const uint8_t *bytes, int64_t length,
-            std::optional<uint64_t> *hash = nullptr);
+            std::optional<uint64_t> *hash = nullptr, std::optional<uint64_t> known = std::nullopt);
   // The hash (hashBytes) of the length bytes at offset, where they are one
   // block the file hashed as it wrote it (blocks of 4 KiB and more);
   // nothing otherwise. Waits for a reserved block to be filled.
@@ -83,9 +85,11 @@ class VKSpillFile : public VKObject {
   bool read(int64_t position, uint8_t *destination, int64_t length) const;
   // Writes the block at offset (compressed where that pays, when compress
   // allows) and records where it went, or records an earlier block with the
-  // same bytes; false when the file refused it. Never throws.
+  // same bytes; false when the file refused it. Never throws. known is
+  // hashBytes of the bytes where the caller has it.
   bool writeBlock(int64_t offset, const uint8_t *bytes, int64_t length, bool compress = true,
-                  std::optional<uint64_t> *hash = nullptr);
+                  std::optional<uint64_t> *hash = nullptr,
+                  std::optional<uint64_t> known = std::nullopt);
   // Whether the block's bytes are the block.length bytes given.
   bool holds(const Block &block, const uint8_t *bytes) const;
   // The block of exactly length bytes at offset, once filled; nothing for

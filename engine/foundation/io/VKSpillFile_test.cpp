@@ -261,6 +261,30 @@ TEST(VKSpillFile, RepeatedBlocksAreKnownEqualWithoutReading) {
     EXPECT_TRUE(holds(VKLoadSpilledBytes(spilled[index]), blocks[index])) << index;
 }
 
+TEST(VKSpillFile, AHashGivenWithTheBytesIsTheOneKept) {
+  // A filler that hashed the bytes already hands the hash over: the block
+  // keeps it and is known to share a stored copy of the same bytes, as it
+  // would have, had the file hashed them itself.
+  const std::vector<uint8_t> noise = noiseBytes(64 * 1024, 11);
+  const int64_t length = static_cast<int64_t>(noise.size());
+  const uint64_t hash = VKSpillFile::hashBytes(noise.data(), length);
+  VKRef<VKSpillFile> file;
+  std::vector<VKSpilledBytes> spilled(3);
+  ASSERT_TRUE(VKReserveSpilledBytes(&file, length, &spilled[0]));
+  ASSERT_TRUE(VKReserveSpilledBytes(&file, length, &spilled[1]));
+  ASSERT_TRUE(VKSpillBytes(&file, dataOf(noise).get(), &spilled[2]));
+  std::optional<uint64_t> kept;
+  EXPECT_TRUE(file->fill(spilled[0].offset, noise.data(), length, &kept, hash));
+  EXPECT_EQ(kept, hash);
+  EXPECT_TRUE(file->fill(spilled[1].offset, noise.data(), length, nullptr, hash));
+  for (const VKSpilledBytes &block : spilled) {
+    EXPECT_EQ(file->storedHash(block.offset, length), hash);
+    EXPECT_TRUE(holds(VKLoadSpilledBytes(block), noise));
+  }
+  EXPECT_TRUE(file->sharesStoredBytes(spilled[0].offset, spilled[1].offset, length));
+  EXPECT_TRUE(file->sharesStoredBytes(spilled[2].offset, spilled[0].offset, length));
+}
+
 TEST(VKSpillFile, RefusesWhatItCannotKeep) {
   VKRef<VKSpillFile> file;
   VKSpilledBytes spilled;
