@@ -121,6 +121,52 @@ void CairoImageSurface::CopyRow(cairo_surface_t *surface, int32_t y,
   }
 }
 
+void CairoImageSurface::CopyRowRGB(cairo_surface_t *surface, int32_t y,
+                                   uint8_t *__restrict destination) {
+  const int32_t width = cairo_image_surface_get_width(surface);
+  const uint8_t *data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const auto *__restrict source =
+      reinterpret_cast<const uint32_t *>(data + static_cast<int64_t>(y) * stride);
+  // As CopyRow: every pixel first as an opaque one, then the others again.
+  uint32_t opaque = 255;
+  int32_t x = 0;
+  if constexpr (kLittle) {
+    // Four pixels make twelve bytes, stored as two words: a pixel's word
+    // byte-swapped and shifted holds R, G, B in memory order.
+    for (; x + 4 <= width; x += 4) {
+      const uint32_t *four = source + x;
+      opaque &= (four[0] & four[1] & four[2] & four[3]) >> 24;
+      const uint64_t first = __builtin_bswap32(four[0]) >> 8;
+      const uint64_t second = __builtin_bswap32(four[1]) >> 8;
+      const uint64_t third = __builtin_bswap32(four[2]) >> 8;
+      const uint64_t fourth = __builtin_bswap32(four[3]) >> 8;
+      const uint64_t low = first | second << 24 | third << 48;
+      const auto high = static_cast<uint32_t>(third >> 16 | fourth << 8);
+      uint8_t *rgb = destination + static_cast<size_t>(x) * 3;
+      std::memcpy(rgb, &low, sizeof low);
+      std::memcpy(rgb + sizeof low, &high, sizeof high);
+    }
+  }
+  for (; x < width; ++x) {
+    const uint32_t pixel = source[x];
+    opaque &= pixel >> 24;
+    uint8_t *rgb = destination + static_cast<size_t>(x) * 3;
+    rgb[0] = static_cast<uint8_t>(pixel >> 16);
+    rgb[1] = static_cast<uint8_t>(pixel >> 8);
+    rgb[2] = static_cast<uint8_t>(pixel);
+  }
+  if (opaque == 255) return;
+  for (int32_t x = 0; x < width; ++x) {
+    const uint32_t pixel = source[x];
+    const uint32_t alpha = pixel >> 24;
+    if (alpha == 255) continue;
+    uint8_t *straight = destination + static_cast<size_t>(x) * 3;
+    for (int c = 0; c < 3; ++c)
+      straight[c] = StraightenSample((pixel >> (16 - 8 * c)) & 0xFF, alpha);
+  }
+}
+
 bool CairoImageSurface::IsOpaque(cairo_surface_t *surface) {
   cairo_surface_flush(surface);
   const int32_t width = cairo_image_surface_get_width(surface);

@@ -103,9 +103,14 @@ bool WritePNGRows(const RGBARows &rows, bool opaque, Compression compression,
     png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
   }
   png_write_info(png, info);
-  if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
+  // Opaque rows given without their alphas go to libpng as they are;
+  // otherwise libpng drops the alphas of RGBA rows (its filler), the same
+  // bytes.
+  const bool rgbRows = opaque && rows.fillRGB;
+  if (opaque && !rgbRows) png_set_filler(png, 0, PNG_FILLER_AFTER);
+  const auto &fill = rgbRows ? rows.fillRGB : rows.fill;
   for (int32_t y = 0; y < rows.height; ++y) {
-    rows.fill(y, row.data());
+    fill(y, row.data());
     png_write_row(png, row.data());
   }
   png_write_end(png, info);
