@@ -72,11 +72,12 @@ TEST(CairoImageSurface, ConvertsEachPixelAsItsAlphaAsks) {
 }
 
 // A row without its alphas is the RGBA row's samples in order at every
-// width, whole groups of four pixels or not, and a translucent pixel in any
-// place of a group is straightened as in the RGBA row.
+// width, whole groups of four pixels or not, nothing written past its end,
+// and a translucent pixel in any place of a group is straightened as in the
+// RGBA row.
 TEST(CairoImageSurface, RowsWithoutAlphaKeepTheRGBARowsSamples) {
   for (const int32_t width : {1, 2, 3, 4, 5, 7, 8, 9, 13}) {
-    for (const int32_t translucent : {-1, 0, 1, 2, 3, width - 1}) {
+    for (const int32_t translucent : {-1, 0, 1, 2, 3, 5, width - 1}) {
       SCOPED_TRACE(::testing::Message() << width << " pixels, translucent " << translucent);
       BitmapImage image;
       ASSERT_TRUE(AllocateImage(&image, width, 1));
