@@ -182,8 +182,17 @@ bool AppendQuickImageData(const RGBARows &rows, int channels,
   std::memset(&stream, 0, sizeof stream);
   if (deflateInit2(&stream, kQuickLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return false;
-  // The header zlib writes for its default window at levels 2 to 5.
-  std::vector<uint8_t> compressed{0x78, 0x5E};
+  // The stream's bytes not yet in a chunk, from the header zlib writes for
+  // its default window at levels 2 to 5; each full chunk goes out at once.
+  std::vector<uint8_t> pending{0x78, 0x5E};
+  const auto appendChunks = [&](bool last) {
+    size_t at = 0;
+    for (; pending.size() - at >= kIDATBytes || (last && at < pending.size());
+         at += std::min(kIDATBytes, pending.size() - at)) {
+      AppendChunk(output, "IDAT", pending.data() + at, std::min(kIDATBytes, pending.size() - at));
+    }
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
+  };
   std::vector<uint8_t> row(1 + static_cast<size_t>(rows.width) * channels);
   uint32_t adler = 1;
   bool failed = false;
@@ -196,8 +205,9 @@ bool AppendQuickImageData(const RGBARows &rows, int channels,
       stream.next_out = buffer.data();
       stream.avail_out = static_cast<uInt>(buffer.size());
       const int status = deflate(&stream, flush);
-      compressed.insert(compressed.end(), buffer.data(),
-                        buffer.data() + (buffer.size() - stream.avail_out));
+      pending.insert(pending.end(), buffer.data(),
+                     buffer.data() + (buffer.size() - stream.avail_out));
+      appendChunks(false);
       if (status == Z_STREAM_END) return;
       // Short of its end, a stream being finished stops only for want of
       // room; a row stops once taken whole with room to spare.
@@ -217,11 +227,8 @@ bool AppendQuickImageData(const RGBARows &rows, int channels,
   if (!failed) deflateRow(nullptr, 0, Z_FINISH);
   deflateEnd(&stream);
   if (failed) return false;
-  AppendBigEndian32(&compressed, adler);
-  for (size_t at = 0; at < compressed.size(); at += kIDATBytes) {
-    AppendChunk(output, "IDAT", compressed.data() + at,
-                std::min(kIDATBytes, compressed.size() - at));
-  }
+  AppendBigEndian32(&pending, adler);
+  appendChunks(true);
   AppendChunk(output, "IEND", nullptr, 0);
   return true;
 }
