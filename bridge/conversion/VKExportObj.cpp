@@ -477,30 +477,42 @@ int32_t VKExportObj::renderImageInBands(int32_t pixelWidth, int32_t pixelHeight,
   bool drawn = true;
   ardix::platform::RGBARows band;
   // The encoder asks for the rows from the top: each band is drawn when its
-  // first row is asked for, the whole content clipped to it.
+  // first row is asked for, the whole content clipped to it. True when the
+  // band holding row y is drawn and gives its rows.
+  const auto drawBandOf = [&](int32_t y) {
+    if (rowsInBand == 0 || y < bandTop || y >= bandTop + rowsInBand) {
+      imageCanvas_.reset();
+      context_ = nullptr;
+      bandTop = y - y % bandRows;
+      rowsInBand = std::min(bandRows, pixelHeight - bandTop);
+      imageCanvas_ = ImageCanvas::Create(pixelWidth, rowsInBand, background, scale);
+      if (imageCanvas_) {
+        context_ = imageCanvas_.get();
+        context_->translate(0, -bandTop / scale);
+        if (!drawContentOnMainQueue()) drawn = false;
+        band = imageCanvas_->rows();
+      } else {
+        drawn = false;
+        band = {};
+      }
+    }
+    return drawn && band.fill && band.fillRGB;
+  };
   const ardix::platform::RGBARows rows{
-      pixelWidth, pixelHeight, [&](int32_t y, uint8_t *destination) {
-        if (rowsInBand == 0 || y < bandTop || y >= bandTop + rowsInBand) {
-          imageCanvas_.reset();
-          context_ = nullptr;
-          bandTop = y - y % bandRows;
-          rowsInBand = std::min(bandRows, pixelHeight - bandTop);
-          imageCanvas_ = ImageCanvas::Create(pixelWidth, rowsInBand, background, scale);
-          if (imageCanvas_) {
-            context_ = imageCanvas_.get();
-            context_->translate(0, -bandTop / scale);
-            if (!drawContentOnMainQueue()) drawn = false;
-            band = imageCanvas_->rows();
-          } else {
-            drawn = false;
-            band = {};
-          }
-        }
-        if (!drawn || !band.fill) {
+      pixelWidth, pixelHeight,
+      [&](int32_t y, uint8_t *destination) {
+        if (!drawBandOf(y)) {
           std::memset(destination, 0, static_cast<size_t>(pixelWidth) * 4);
           return;
         }
         band.fill(y - bandTop, destination);
+      },
+      [&](int32_t y, uint8_t *destination) {
+        if (!drawBandOf(y)) {
+          std::memset(destination, 0, static_cast<size_t>(pixelWidth) * 3);
+          return;
+        }
+        band.fillRGB(y - bandTop, destination);
       }};
   const std::optional<ImageResolution> dpi = fileResolution();
   std::vector<uint8_t> output;

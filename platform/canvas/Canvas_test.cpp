@@ -66,6 +66,14 @@ TEST(ImageCanvas, RowsEncodeAsTheWholeImage) {
     std::vector<uint8_t> streamed;
     ASSERT_TRUE(EncodePNG(canvas->image(), ImageResolution{144, 144}, &whole));
     ASSERT_TRUE(EncodePNGRows(rows, canvas->opaque(), ImageResolution{144, 144}, &streamed));
+    // Rows given without their alphas are the bytes of rows whose alphas
+    // libpng drops.
+    RGBARows withAlphasOnly = rows;
+    withAlphasOnly.fillRGB = nullptr;
+    std::vector<uint8_t> fromRGBA;
+    ASSERT_TRUE(
+        EncodePNGRows(withAlphasOnly, canvas->opaque(), ImageResolution{144, 144}, &fromRGBA));
+    EXPECT_EQ(fromRGBA, streamed);
     // Compressed otherwise, but with the same header, resolution and pixels.
     constexpr size_t kSignatureHeaderAndResolution = 8 + 25 + 21;
     ASSERT_GT(streamed.size(), kSignatureHeaderAndResolution);

@@ -55,8 +55,12 @@ RGBARows ImageCanvas::rows() const {
   if (surface_ == nullptr) return {};
   cairo_surface_flush(surface_);
   cairo_surface_t *surface = surface_;
-  return {width_, height_, [surface](int32_t y, uint8_t *destination) {
+  return {width_, height_,
+          [surface](int32_t y, uint8_t *destination) {
             CairoImageSurface::CopyRow(surface, y, destination);
+          },
+          [surface](int32_t y, uint8_t *destination) {
+            CairoImageSurface::CopyRowRGB(surface, y, destination);
           }};
 }
 

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace ardix::platform {
 
 namespace {
@@ -25,6 +29,41 @@ constexpr uint32_t ARGBToRGBAWord(uint32_t pixel) {
 }
 
 static_assert(RGBAWordToARGB(ARGBToRGBAWord(0x80112233u)) == 0x80112233u);
+
+#if defined(__x86_64__)
+// Whether the processor shuffles bytes (asked once; the processor's features
+// may not be known yet while static objects are made).
+bool canShuffleBytes() {
+  static const bool canShuffle = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+  }();
+  return canShuffle;
+}
+
+// The first pixels of a row as CopyRowRGB's opaque pass writes them, four
+// words shuffled to their twelve bytes R, G, B at a time. Each group is
+// stored as sixteen bytes, the last four written again after it, so it
+// stops where that store would pass the row's end. Gives the pixels
+// written, their alphas ANDed into *alphas.
+__attribute__((target("ssse3"))) int32_t shuffleRowRGB(const uint32_t *__restrict source,
+                                                       uint8_t *__restrict destination,
+                                                       int32_t width, uint32_t *alphas) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  __m128i all = _mm_set1_epi32(-1);
+  int32_t x = 0;
+  for (; x + 6 <= width; x += 4) {
+    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(source + x));
+    all = _mm_and_si128(all, four);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(destination + static_cast<size_t>(x) * 3),
+                     _mm_shuffle_epi8(four, order));
+  }
+  uint32_t words[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(words), all);
+  *alphas &= (words[0] & words[1] & words[2] & words[3]) >> 24;
+  return x;
+}
+#endif
 
 }  // namespace
 
@@ -116,6 +155,55 @@ void CairoImageSurface::CopyRow(cairo_surface_t *surface, int32_t y,
     const uint32_t alpha = pixel >> 24;
     if (alpha == 255) continue;
     uint8_t *straight = destination + static_cast<size_t>(x) * 4;
+    for (int c = 0; c < 3; ++c)
+      straight[c] = StraightenSample((pixel >> (16 - 8 * c)) & 0xFF, alpha);
+  }
+}
+
+void CairoImageSurface::CopyRowRGB(cairo_surface_t *surface, int32_t y,
+                                   uint8_t *__restrict destination) {
+  const int32_t width = cairo_image_surface_get_width(surface);
+  const uint8_t *data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const auto *__restrict source =
+      reinterpret_cast<const uint32_t *>(data + static_cast<int64_t>(y) * stride);
+  // As CopyRow: every pixel first as an opaque one, then the others again.
+  uint32_t opaque = 255;
+  int32_t x = 0;
+#if defined(__x86_64__)
+  if (canShuffleBytes()) x = shuffleRowRGB(source, destination, width, &opaque);
+#endif
+  if constexpr (kLittle) {
+    // Four pixels make twelve bytes, stored as two words: a pixel's word
+    // byte-swapped and shifted holds R, G, B in memory order.
+    for (; x + 4 <= width; x += 4) {
+      const uint32_t *four = source + x;
+      opaque &= (four[0] & four[1] & four[2] & four[3]) >> 24;
+      const uint64_t first = __builtin_bswap32(four[0]) >> 8;
+      const uint64_t second = __builtin_bswap32(four[1]) >> 8;
+      const uint64_t third = __builtin_bswap32(four[2]) >> 8;
+      const uint64_t fourth = __builtin_bswap32(four[3]) >> 8;
+      const uint64_t low = first | second << 24 | third << 48;
+      const auto high = static_cast<uint32_t>(third >> 16 | fourth << 8);
+      uint8_t *rgb = destination + static_cast<size_t>(x) * 3;
+      std::memcpy(rgb, &low, sizeof low);
+      std::memcpy(rgb + sizeof low, &high, sizeof high);
+    }
+  }
+  for (; x < width; ++x) {
+    const uint32_t pixel = source[x];
+    opaque &= pixel >> 24;
+    uint8_t *rgb = destination + static_cast<size_t>(x) * 3;
+    rgb[0] = static_cast<uint8_t>(pixel >> 16);
+    rgb[1] = static_cast<uint8_t>(pixel >> 8);
+    rgb[2] = static_cast<uint8_t>(pixel);
+  }
+  if (opaque == 255) return;
+  for (x = 0; x < width; ++x) {
+    const uint32_t pixel = source[x];
+    const uint32_t alpha = pixel >> 24;
+    if (alpha == 255) continue;
+    uint8_t *straight = destination + static_cast<size_t>(x) * 3;
     for (int c = 0; c < 3; ++c)
       straight[c] = StraightenSample((pixel >> (16 - 8 * c)) & 0xFF, alpha);
   }

@@ -34,6 +34,8 @@ class CairoImageSurface {
   // Row y of those pixels (width x 4 bytes); the surface must have been
   // flushed since it was last drawn on.
   static void CopyRow(cairo_surface_t *surface, int32_t y, uint8_t *destination);
+  // That row without its alphas: width x 3 bytes, R, G, B.
+  static void CopyRowRGB(cairo_surface_t *surface, int32_t y, uint8_t *destination);
   // True when every pixel is opaque (flushes the surface).
   static bool IsOpaque(cairo_surface_t *surface);
 

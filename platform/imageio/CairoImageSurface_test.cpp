@@ -54,6 +54,11 @@ TEST(CairoImageSurface, ConvertsEachPixelAsItsAlphaAsks) {
       }
       ASSERT_EQ(back[x * 4 + 3], alpha) << x << ", " << y;
     }
+    std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * 3);
+    CairoImageSurface::CopyRowRGB(surface.surface(), y, rgb.data());
+    for (int32_t x = 0; x < kWidth; ++x)
+      for (int c = 0; c < 3; ++c)
+        ASSERT_EQ(rgb[x * 3 + c], back[x * 4 + c]) << x << ", " << y << " sample " << c;
   }
   EXPECT_FALSE(CairoImageSurface::IsOpaque(surface.surface()));
   // Opaque once the rows with other alphas are left out; the last pixel
@@ -64,6 +69,37 @@ TEST(CairoImageSurface, ConvertsEachPixelAsItsAlphaAsks) {
   EXPECT_TRUE(CairoImageSurface::IsOpaque(CairoImageSurface(opaque).surface()));
   opaque.pixels.back() = 254;
   EXPECT_FALSE(CairoImageSurface::IsOpaque(CairoImageSurface(opaque).surface()));
+}
+
+// A row without its alphas is the RGBA row's samples in order at every
+// width, whole groups of four pixels or not, nothing written past its end,
+// and a translucent pixel in any place of a group is straightened as in the
+// RGBA row.
+TEST(CairoImageSurface, RowsWithoutAlphaKeepTheRGBARowsSamples) {
+  for (const int32_t width : {1, 2, 3, 4, 5, 7, 8, 9, 13}) {
+    for (const int32_t translucent : {-1, 0, 1, 2, 3, 5, width - 1}) {
+      SCOPED_TRACE(::testing::Message() << width << " pixels, translucent " << translucent);
+      BitmapImage image;
+      ASSERT_TRUE(AllocateImage(&image, width, 1));
+      for (int32_t x = 0; x < width; ++x) {
+        uint8_t *pixel = image.row(0) + static_cast<size_t>(x) * 4;
+        pixel[0] = static_cast<uint8_t>(11 + x * 29);
+        pixel[1] = static_cast<uint8_t>(200 - x * 13);
+        pixel[2] = static_cast<uint8_t>(x * 71);
+        pixel[3] = x == translucent ? 100 : 255;
+      }
+      const CairoImageSurface surface(image);
+      ASSERT_NE(surface.surface(), nullptr);
+      cairo_surface_flush(surface.surface());
+      std::vector<uint8_t> rgba(static_cast<size_t>(width) * 4);
+      std::vector<uint8_t> rgb(static_cast<size_t>(width) * 3 + 1, 0xA5);
+      CairoImageSurface::CopyRow(surface.surface(), 0, rgba.data());
+      CairoImageSurface::CopyRowRGB(surface.surface(), 0, rgb.data());
+      for (int32_t x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(rgb[x * 3 + c], rgba[x * 4 + c]) << x << " " << c;
+      EXPECT_EQ(rgb.back(), 0xA5) << "written past the row";
+    }
+  }
 }
 
 }  // namespace

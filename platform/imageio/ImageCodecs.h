@@ -75,10 +75,14 @@ bool EncodeTIFF(const BitmapImage &image, bool lzw,
                 const std::optional<ImageResolution> &resolution, std::vector<uint8_t> *output);
 // Rows of straight RGBA pixels made when asked: fill writes row y, width x 4
 // bytes, to destination, and may be called from several threads at once.
+// fillRGB, where given, writes the same row without its alphas (width x 3
+// bytes), which an encoder of opaque rows takes instead of dropping every
+// fourth byte of fill's row itself.
 struct RGBARows {
   int32_t width = 0;
   int32_t height = 0;
   std::function<void(int32_t y, uint8_t *destination)> fill;
+  std::function<void(int32_t y, uint8_t *destination)> fillRGB = nullptr;
 };
 // EncodeTIFF of the image the rows make, without the image held whole.
 bool EncodeTIFFRows(const RGBARows &rows, bool lzw,

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -75,6 +78,103 @@ TEST(ImageCodecs, PNGIsCompressedOnceRGBWhenOpaque) {
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->pixels, opaque.pixels);
   EXPECT_NEAR(decoded->horizontalResolution, 144, 0.1);
+}
+
+// The PNG libpng's row interface writes for rows at the quick setting
+// (rows unfiltered, zlib level 3): RGB (alphas dropped by its filler) when
+// opaque, else RGBA.
+std::vector<uint8_t> LibpngQuickPNG(const BitmapImage &image, bool opaque) {
+  std::vector<uint8_t> bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    ADD_FAILURE() << "libpng failed";
+    return {};
+  }
+  png_set_write_fn(
+      png, &bytes,
+      [](png_structp written, png_bytep data, size_t length) {
+        auto *output = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(written));
+        output->insert(output->end(), data, data + length);
+      },
+      [](png_structp) {});
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+               static_cast<png_uint_32>(image.height), 8,
+               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 3);
+  png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+  png_write_info(png, info);
+  if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (int32_t y = 0; y < image.height; ++y) png_write_row(png, image.row(y));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return bytes;
+}
+
+// Rows of the image's pixels, with their RGB form where asked.
+RGBARows RowsOf(const BitmapImage &image, bool withRGB) {
+  RGBARows rows{image.width, image.height, [&image](int32_t y, uint8_t *destination) {
+                  std::memcpy(destination, image.row(y), static_cast<size_t>(image.width) * 4);
+                }};
+  if (withRGB) {
+    rows.fillRGB = [&image](int32_t y, uint8_t *destination) {
+      for (int32_t x = 0; x < image.width; ++x)
+        std::memcpy(destination + x * 3, image.row(y) + x * 4, 3);
+    };
+  }
+  return rows;
+}
+
+// Rows encoded quickly are the bytes libpng's row interface writes for them
+// at every size: images libpng compresses with a smaller window, images of
+// one IDAT chunk and of many, rows of noise (whose stream is longer than
+// the pixels), rows all 255 (the checksum's largest sums, in rows longer
+// than the checksum's folding interval many times over) and rows of bands,
+// opaque given as RGB or as RGBA, and translucent.
+TEST(ImageCodecs, QuickPNGRowsHaveTheBytesLibpngWrites) {
+  enum class Fill { kBands, kNoise, kWhite };
+  struct Case {
+    int32_t width;
+    int32_t height;
+    Fill fill;
+  };
+  const Case cases[] = {
+      {7, 5, Fill::kNoise},     {60, 60, Fill::kNoise},   {61, 90, Fill::kBands},
+      {64, 64, Fill::kNoise},   {301, 257, Fill::kBands}, {333, 97, Fill::kNoise},
+      {612, 792, Fill::kWhite}, {1, 5000, Fill::kNoise},  {2000, 3, Fill::kNoise},
+      {250, 250, Fill::kBands}, {12000, 2, Fill::kWhite},
+  };
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  for (const Case &c : cases) {
+    for (const bool translucent : {false, true}) {
+      BitmapImage image =
+          c.fill == Fill::kBands ? MakeTestImage(c.width, c.height, translucent) : BitmapImage{};
+      if (c.fill != Fill::kBands) {
+        ASSERT_TRUE(AllocateImage(&image, c.width, c.height));
+        for (size_t at = 0; at < image.pixels.size(); ++at)
+          image.pixels[at] = c.fill == Fill::kWhite ? 255 : next();
+        for (size_t at = 3; at < image.pixels.size(); at += 4)
+          image.pixels[at] = translucent && at % 7 == 3 ? next() : 255;
+      }
+      for (const bool withRGB : {true, false}) {
+        if (translucent && withRGB) continue;
+        SCOPED_TRACE(::testing::Message()
+                     << c.width << " x " << c.height << " fill " << static_cast<int>(c.fill)
+                     << " translucent " << translucent << " RGB rows " << withRGB);
+        std::vector<uint8_t> encoded;
+        ASSERT_TRUE(EncodePNGRows(RowsOf(image, withRGB), !translucent, std::nullopt, &encoded));
+        EXPECT_TRUE(encoded == LibpngQuickPNG(image, !translucent));
+      }
+    }
+  }
 }
 
 struct RoundTripCase {
