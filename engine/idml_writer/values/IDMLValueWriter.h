@@ -102,12 +102,14 @@ class IDMLValueWriter : public IDMLPartWriter {
   // writeSchemaAttributes's schema entries by list and key, a slot for each
   // pair whose hash picks it: every range of a book looks up the same few
   // keys, and each look-up is otherwise a search of the schema table. Only
-  // the table's own lists are kept here: they never change.
+  // the table's own lists are kept here: they never change. A book's ranges
+  // use a few hundred pairs; with this many slots few of them share one (at
+  // 512, a fifth of the look-ups found the slot taken by another pair).
   struct SchemaEntrySlot {
     const VKIDMLSchemaEntry *schema = nullptr;  // null in an empty slot
     const VKIDMLSchemaEntry *entry = nullptr;   // null for a key the list lacks
     int32_t key = 0;
   };
-  static constexpr size_t kSchemaEntrySlots = 512;
+  static constexpr size_t kSchemaEntrySlots = 4096;
   std::array<SchemaEntrySlot, kSchemaEntrySlots> schemaEntries_{};
 };
