@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/foundation/numbers/VKHashMix.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDashes.h"
 #include "engine/model/VKModelCodes.h"
@@ -494,4 +495,48 @@ int64_t VKSetAttributesForEntries(VKBinaryDict *dictionary, const VKAttributeSet
     }
   }
   return stored;
+}
+
+namespace {
+
+static_assert(sizeof(VKAttributeValue) == 24, "a value has no padding bytes");
+
+const VKAttribute *attributeAt(const VKBinaryDict *dictionary, int64_t index) {
+  return static_cast<const VKAttribute *>(dictionary->objectAtIndex(index));
+}
+
+}  // namespace
+
+bool VKSameAttributeValues(const VKBinaryDict *first, const VKBinaryDict *second) {
+  if (first == second) return true;
+  if (first == nullptr || second == nullptr || first->count() != second->count()) return false;
+  for (int64_t index = 0; index < first->count(); ++index) {
+    const VKAttribute *one = attributeAt(first, index);
+    const VKAttribute *other = attributeAt(second, index);
+    if (one == nullptr || other == nullptr) {
+      if (one != other) return false;
+      continue;
+    }
+    if (std::memcmp(&one->attributeValue, &other->attributeValue, sizeof(VKAttributeValue)) != 0)
+      return false;
+  }
+  return true;
+}
+
+uint64_t VKAttributeValuesHash(const VKBinaryDict *dictionary) {
+  if (dictionary == nullptr) return 0;
+  const int64_t count = dictionary->count();
+  uint64_t hash = static_cast<uint64_t>(count) + 1;
+  for (int64_t index = 0; index < count; ++index) {
+    const VKAttribute *attribute = attributeAt(dictionary, index);
+    if (attribute == nullptr) {
+      hash = VKHashStep(hash, 0);
+      continue;
+    }
+    // The id, type and font type, then the two words.
+    uint64_t words[3];
+    std::memcpy(words, &attribute->attributeValue, sizeof words);
+    hash = VKHashStep(VKHashStep(VKHashStep(hash, words[0]), words[1]), words[2]);
+  }
+  return VKHashFinish(hash);
 }

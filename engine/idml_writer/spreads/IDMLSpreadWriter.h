@@ -3,8 +3,8 @@
 // Writes the master spread and spread parts: pages, guides and every page
 // item with its form-field settings (the frame, wrap and anchoring elements
 // come from the frame setting writer), and answers the object style an item
-// applies. Touches the shared context, the part's spread and item nesting
-// and the link resources by item below.
+// applies. Touches the shared context, the part's spread and item nesting,
+// the link resources by item and the kept item attribute bytes below.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 
 class IDMLPackageEntries;
@@ -172,4 +173,30 @@ class IDMLSpreadWriter : public IDMLPartWriter {
   const VKData *linkResourceList = nullptr;
   int64_t linkResourceLength = -1;
   std::unordered_map<int32_t, int32_t> linkResourceOfItem;
+  // While a spread's items are written (the document does not change then),
+  // the bytes of each run of item attributes that are read from the item's
+  // attribute dictionary alone (colours, stroke, gradients, corners), kept by
+  // the values the dictionary holds and the run's place in the attribute
+  // order: a PDF's items hold dictionaries of their own, mostly with the
+  // values of another's. The dictionaries are retained, so that their
+  // values stay to be compared.
+  struct ItemAttributesKey {
+    const VKBinaryDict *attributes;
+    uint64_t attributesHash;  // VKAttributeValuesHash of attributes
+    size_t position;          // of the run's first attribute in the order
+    bool operator==(const ItemAttributesKey &other) const;
+  };
+  struct ItemAttributesKeyHash {
+    size_t operator()(const ItemAttributesKey &key) const;
+  };
+  struct KeptItemAttributes {
+    VKRef<VKObject> attributes;
+    std::string bytes;
+  };
+  bool itemAttributeBytesKept = false;
+  size_t itemAttributeBytesSize = 0;
+  std::unordered_map<ItemAttributesKey, KeptItemAttributes, ItemAttributesKeyHash>
+      itemAttributeBytes;
+  // Starts or ends keeping item attribute bytes; both drop what was kept.
+  void keepItemAttributeBytes(bool keep);
 };

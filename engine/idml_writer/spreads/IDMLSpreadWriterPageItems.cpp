@@ -168,6 +168,65 @@ const std::vector<ItemAttribute> &attributeOrder(int32_t targetVersion) {
   return kOrders[(moveUp ? 2 : 0) + (countsLast ? 1 : 0)];
 }
 
+// Attributes written from the item's attribute dictionary alone (and the
+// document's swatches and stroke styles, which do not change while a
+// spread is written), or written the same for every item.
+bool readsAttributesAlone(ItemAttribute attribute) {
+  switch (attribute) {
+    case kFillColor:
+    case kFillTint:
+    case kOverprintFill:
+    case kCornerRadius:
+    case kStrokeWeight:
+    case kMiterLimit:
+    case kEndCap:
+    case kEndJoin:
+    case kStrokeType:
+    case kStrokeCornerAdjustment:
+    case kStrokeDashAndGap:
+    case kLeftLineEnd:
+    case kRightLineEnd:
+    case kStrokeColor:
+    case kStrokeTint:
+    case kGradientFillStart:
+    case kGradientFillLength:
+    case kGradientFillAngle:
+    case kGradientStrokeStart:
+    case kGradientStrokeLength:
+    case kGradientStrokeAngle:
+    case kOverprintStroke:
+    case kGapColor:
+    case kGapTint:
+    case kOverprintGap:
+    case kStrokeAlignment:
+    case kNonprinting:
+    case kLocalDisplaySetting:
+    case kGradientFillHiliteLength:
+    case kGradientFillHiliteAngle:
+    case kGradientStrokeHiliteLength:
+    case kGradientStrokeHiliteAngle:
+    case kCornerOption:
+    case kTopLeftCornerOption:
+    case kTopRightCornerOption:
+    case kBottomLeftCornerOption:
+    case kBottomRightCornerOption:
+    case kTopLeftCornerRadius:
+    case kTopRightCornerRadius:
+    case kBottomLeftCornerRadius:
+    case kBottomRightCornerRadius:
+    case kArrowHeadAlignment:
+    case kLeftArrowHeadScale:
+    case kRightArrowHeadScale:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Kept item attribute bytes stop growing past this; what was kept is
+// dropped and made again as items need it.
+constexpr size_t kMostKeptItemAttributeBytes = 16u << 20;
+
 template <size_t N>
 bool isOneOf(int32_t value, const int32_t (&list)[N]) {
   for (int32_t entry : list) {
@@ -458,7 +517,7 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
   };
   const VKStoryRec *story = record.storyLink.read().story;
 
-  for (ItemAttribute attribute : attributeOrder(targetVersion)) {
+  auto writeItemAttribute = [&](ItemAttribute attribute) {
     switch (attribute) {
       case kSelf:
         writeObjectRefAttribute("Self", record.Self);
@@ -702,9 +761,49 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
         writeTransformAttribute("ItemTransform", &record.ItemTransform);
         break;
     }
+  };
+  const std::vector<ItemAttribute> &order = attributeOrder(targetVersion);
+  for (size_t position = 0; position < order.size(); ++position) {
+    // A run of attributes read from the dictionary alone is written as
+    // another item with equal values wrote it.
+    size_t end = position;
+    while (end < order.size() && readsAttributesAlone(order[end])) ++end;
+    if (end - position < 2 || !itemAttributeBytesKept || !output.isOpen()) {
+      writeItemAttribute(order[position]);
+      continue;
+    }
+    const ItemAttributesKey key{attributes, VKAttributeValuesHash(attributes), position};
+    auto [found, added] = itemAttributeBytes.try_emplace(key);
+    if (added) {
+      {
+        IDMLOutput::Recording recording(output, found->second.bytes);
+        for (size_t at = position; at < end; ++at) writeItemAttribute(order[at]);
+      }
+      found->second.attributes = VKRef<VKObject>::retain(const_cast<VKBinaryDict *>(attributes));
+      itemAttributeBytesSize += found->second.bytes.size() + sizeof(KeptItemAttributes);
+    } else {
+      output.writeRecorded(found->second.bytes);
+    }
+    position = end - 1;
   }
   closeTag(false);
+  if (itemAttributeBytesSize > kMostKeptItemAttributeBytes) keepItemAttributeBytes(true);
   return 0;
+}
+
+bool IDMLSpreadWriter::ItemAttributesKey::operator==(const ItemAttributesKey &other) const {
+  return attributesHash == other.attributesHash && position == other.position &&
+         VKSameAttributeValues(attributes, other.attributes);
+}
+
+size_t IDMLSpreadWriter::ItemAttributesKeyHash::operator()(const ItemAttributesKey &key) const {
+  return static_cast<size_t>(key.attributesHash * 31 + key.position);
+}
+
+void IDMLSpreadWriter::keepItemAttributeBytes(bool keep) {
+  itemAttributeBytesKept = keep;
+  itemAttributeBytesSize = 0;
+  if (!itemAttributeBytes.empty()) itemAttributeBytes = {};
 }
 
 int32_t IDMLSpreadWriter::linkResourceIdForItem(int32_t itemID) {

@@ -16,6 +16,7 @@
 #include "engine/idml_writer/testing/XMLTextSearch.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -283,6 +284,45 @@ TEST(PageItemsTest, OrdersAttributesByTargetVersion) {
     EXPECT_EQ(part.find("ItemTransform") < part.find("ParentInterfaceChangeCount"),
               test.countsLast);
   }
+}
+
+// A spread's items holding dictionaries of their own share the bytes of
+// the attributes read from the dictionary only where the values are equal:
+// the items read as each written alone.
+TEST(PageItemsTest, ItemsOfTheirOwnDictionariesWriteAsWrittenOneByOne) {
+  ItemFixture fixture;
+  struct Setting {
+    int32_t id;
+    double value;
+  };
+  const std::vector<std::vector<Setting>> dictionaries = {
+      {{kStrokeWeightID, 2}, {kMiterLimitID, 4}},
+      {{kStrokeWeightID, 2}, {kMiterLimitID, 4}},  // equal values
+      {{kMiterLimitID, 4}, {kStrokeWeightID, 2}},  // in another order
+      {{kStrokeWeightID, 2}, {kMiterLimitID, 4.5}},
+      {{kStrokeWeightID, 2}, {kMiterLimitID, 4}, {kCornerRadiusID, 3}},
+      {{kStrokeWeightID, 2}},
+      {},
+      {{kStrokeWeightID, 2}, {kMiterLimitID, 4}},
+  };
+  std::vector<VKPageItem *> items;
+  for (const auto &settings : dictionaries) {
+    VKPageItem *item = fixture.add(kVKPageItemFrame, 5, 1);
+    item->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    for (const Setting &setting : settings) setNumber(item->record, setting.id, setting.value);
+    items.push_back(item);
+  }
+  items.push_back(fixture.add(kVKPageItemFrame, 5, 1));  // without a dictionary
+  std::string alone;
+  for (VKPageItem *item : items) alone += fixture.write(item);
+  fixture.subject.writer->context.writtenSelves.clear();
+  fixture.subject.writer->spreadWriter->writeSpreadPageItems(fixture.spread);
+  EXPECT_EQ(fixture.subject.output(), alone);
+  EXPECT_EQ(countOf(alone, "<Rectangle "), items.size());
+  EXPECT_EQ(countOf(alone, " StrokeWeight=\"2\""), 7u);
+  EXPECT_EQ(countOf(alone, " MiterLimit=\"4\""), 5u);
+  EXPECT_EQ(countOf(alone, " MiterLimit=\"4.5\""), 1u);
+  EXPECT_EQ(countOf(alone, " TopLeftCornerRadius=\"3\""), 1u);
 }
 
 TEST(PageItemsTest, WritesContourOptionsOnlyForFramesThatMayHaveThem) {

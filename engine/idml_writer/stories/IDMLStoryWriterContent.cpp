@@ -5,7 +5,6 @@
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
-#include "engine/foundation/numbers/VKHashMix.h"
 #include "engine/foundation/strings/VKNumberFormat.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/output/IDMLPackageEntries.h"
@@ -14,7 +13,7 @@
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
-#include "engine/model/VKAttribute.h"
+#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
@@ -151,52 +150,6 @@ size_t appendUTF8(uint32_t code, char *text) {
 std::string utf8(uint32_t code) {
   char bytes[4];
   return std::string(bytes, appendUTF8(code, bytes));
-}
-
-// An attribute value's bytes: the id, type and font type, then the two
-// words. Values made alike have every byte alike (an attribute starts
-// zeroed), so equal bytes are equal values; a string or other object is the
-// same object.
-static_assert(sizeof(VKAttributeValue) == 24, "a value has no padding bytes");
-
-const VKAttribute *attributeAt(const VKBinaryDict *attributes, int64_t index) {
-  return static_cast<const VKAttribute *>(attributes->objectAtIndex(index));
-}
-
-// A hash of the values a dictionary holds, in their order (the order the
-// writer writes them in).
-uint64_t attributeValuesHash(const VKBinaryDict *attributes) {
-  if (attributes == nullptr) return 0;
-  const int64_t count = attributes->count();
-  uint64_t hash = static_cast<uint64_t>(count) + 1;
-  for (int64_t index = 0; index < count; ++index) {
-    const VKAttribute *attribute = attributeAt(attributes, index);
-    if (attribute == nullptr) {
-      hash = VKHashStep(hash, 0);
-      continue;
-    }
-    uint64_t words[3];
-    std::memcpy(words, &attribute->attributeValue, sizeof words);
-    hash = VKHashStep(VKHashStep(VKHashStep(hash, words[0]), words[1]), words[2]);
-  }
-  return VKHashFinish(hash);
-}
-
-// Whether the dictionaries hold values with equal bytes in the same order.
-bool sameAttributeValues(const VKBinaryDict *first, const VKBinaryDict *second) {
-  if (first == second) return true;
-  if (first == nullptr || second == nullptr || first->count() != second->count()) return false;
-  for (int64_t index = 0; index < first->count(); ++index) {
-    const VKAttribute *one = attributeAt(first, index);
-    const VKAttribute *other = attributeAt(second, index);
-    if (one == nullptr || other == nullptr) {
-      if (one != other) return false;
-      continue;
-    }
-    if (std::memcmp(&one->attributeValue, &other->attributeValue, sizeof(VKAttributeValue)) != 0)
-      return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -356,7 +309,7 @@ int32_t IDMLStoryWriter::writeCharacterStyleRange(VKStorySegment *segment) {
       run.lastValue & (kVKLeadingSet | kVKLeadingAddedToPointSize | kVKLeadingProportional);
   CharacterRangeKey key{
       run.attributes,
-      attributeValuesHash(run.attributes),
+      VKAttributeValuesHash(run.attributes),
       VKFamilyStyles(documentData ? documentData->characterStyleGroup : nullptr),
       run.appliedStyle,
       depth,
@@ -464,7 +417,8 @@ bool IDMLStoryWriter::CharacterRangeKey::operator==(const CharacterRangeKey &oth
   return attributesHash == other.attributesHash && styles == other.styles &&
          appliedStyle == other.appliedStyle && depth == other.depth && flags == other.flags &&
          leadingFlags == other.leadingFlags && leadingBits == other.leadingBits &&
-         pointSizeBits == other.pointSizeBits && sameAttributeValues(attributes, other.attributes);
+         pointSizeBits == other.pointSizeBits &&
+         VKSameAttributeValues(attributes, other.attributes);
 }
 
 size_t IDMLStoryWriter::CharacterRangeKeyHash::operator()(const CharacterRangeKey &key) const {
