@@ -1,6 +1,7 @@
 #include "engine/model/VKAttributeDictionary.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/foundation/geometry/VKTolerance.h"
@@ -526,17 +527,24 @@ bool VKSameAttributeValues(const VKBinaryDict *first, const VKBinaryDict *second
 uint64_t VKAttributeValuesHash(const VKBinaryDict *dictionary) {
   if (dictionary == nullptr) return 0;
   const int64_t count = dictionary->count();
+  if (count == 0) return VKHashFinish(1);
+  // One multiplication a value, its three words folded first: the hash
+  // only spreads the dictionaries of a map, whose equal ones are still
+  // compared value by value. Entries are walked in storage order, the
+  // order objectAtIndex gives.
   uint64_t hash = static_cast<uint64_t>(count) + 1;
-  for (int64_t index = 0; index < count; ++index) {
-    const VKAttribute *attribute = attributeAt(dictionary, index);
-    if (attribute == nullptr) {
-      hash = VKHashStep(hash, 0);
-      continue;
+  const VKBinaryDictEntry *entry = dictionary->entryAtIndex(0);
+  for (int64_t index = 0; index < count; ++index, ++entry) {
+    const auto *attribute = static_cast<const VKAttribute *>(entry->object);
+    uint64_t folded = 0;
+    if (attribute != nullptr) {
+      // The id, type and font type, then the two words.
+      uint64_t words[3];
+      std::memcpy(words, &attribute->attributeValue, sizeof words);
+      folded = words[0] + std::rotl(words[1], 21) + std::rotl(words[2], 42);
     }
-    // The id, type and font type, then the two words.
-    uint64_t words[3];
-    std::memcpy(words, &attribute->attributeValue, sizeof words);
-    hash = VKHashStep(VKHashStep(VKHashStep(hash, words[0]), words[1]), words[2]);
+    hash = (hash ^ folded) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
   }
   return VKHashFinish(hash);
 }

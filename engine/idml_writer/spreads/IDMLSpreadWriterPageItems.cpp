@@ -763,16 +763,18 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
     }
   };
   const std::vector<ItemAttribute> &order = attributeOrder(targetVersion);
+  const bool keepRuns = itemAttributeBytesKept && output.isOpen();
+  const uint64_t attributesHash = keepRuns ? VKAttributeValuesHash(attributes) : 0;
   for (size_t position = 0; position < order.size(); ++position) {
     // A run of attributes read from the dictionary alone is written as
     // another item with equal values wrote it.
     size_t end = position;
     while (end < order.size() && readsAttributesAlone(order[end])) ++end;
-    if (end - position < 2 || !itemAttributeBytesKept || !output.isOpen()) {
+    if (end - position < 2 || !keepRuns) {
       writeItemAttribute(order[position]);
       continue;
     }
-    const ItemAttributesKey key{attributes, VKAttributeValuesHash(attributes), position};
+    const ItemAttributesKey key{attributes, attributesHash, position};
     auto [found, added] = itemAttributeBytes.try_emplace(key);
     if (added) {
       {
