@@ -445,6 +445,7 @@ void dropEntries(Map &map) {
 
 void IDMLStoryWriter::keepRangeBytes(bool keep) {
   rangeBytesKept = keep;
+  valueWriter.keepValueBytes(keep);
   rangeBytesSize = 0;
   dropEntries(characterRangeBytes);
   dropEntries(rangeAttributeBytes);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
@@ -87,6 +89,10 @@ class IDMLValueWriter : public IDMLPartWriter {
   // "CharacterStyle/" and the style's reference name, or the reference of
   // no character style for 0 or without character styles.
   std::string characterStyleReference(int32_t styleID);
+  // Starts or ends keeping the bytes writeSchemaAttributes writes for each
+  // value (for a caller during which the document does not change); both
+  // drop what was kept.
+  void keepValueBytes(bool keep);
   // @@MEMBERS@@
 
   IDMLFontWriter &fontWriter;
@@ -112,4 +118,19 @@ class IDMLValueWriter : public IDMLPartWriter {
   };
   static constexpr size_t kSchemaEntrySlots = 4096;
   std::array<SchemaEntrySlot, kSchemaEntrySlots> schemaEntries_{};
+  // While kept, the bytes writeAttributeValue wrote for a value through an
+  // entry at a depth, and how far they moved the depth: the ranges of a book
+  // hold few values, each written again in range after range. A string or
+  // other object value is known by the object.
+  struct ValueKey {
+    const VKIDMLSchemaEntry *entry;
+    uint64_t words[3];  // the value's bytes
+    int32_t depth;      // of a property's element; 0 for an XML attribute
+    bool operator==(const ValueKey &) const = default;
+  };
+  struct ValueKeyHash {
+    size_t operator()(const ValueKey &key) const;
+  };
+  bool valueBytesKept_ = false;
+  std::unordered_map<ValueKey, std::pair<std::string, int32_t>, ValueKeyHash> valueBytes_;
 };
