@@ -133,6 +133,10 @@ class IDMLSpreadWriter : public IDMLPartWriter {
   // The item's transparency over its style's (any style when anyStyle,
   // else only one that sets transparency) or the document's.
   int32_t writeItemTransparency(const VKPageItemRec &item, const VKStyle *style, bool anyStyle);
+  // The same made afresh; named, when given, tells whether the settings
+  // hold opacity stops, which are named after the item.
+  int32_t writeItemTransparencyAfresh(const VKPageItemRec &item, const VKStyle *style,
+                                      bool anyStyle, bool *named = nullptr);
   int32_t writeItemAnchoredSetting(const VKPageItemRec &item, const VKStyle *style);
   // The item's text wrap or contour, else its object style's when the style
   // sets one and the item has none of its own.
@@ -193,6 +197,29 @@ class IDMLSpreadWriter : public IDMLPartWriter {
     VKRef<VKObject> attributes;
     std::string bytes;
   };
+  // The transparency settings an item writes, by its attribute values, its
+  // style, the depth and whether any style's settings are taken.
+  struct ItemTransparencyKey {
+    const VKBinaryDict *attributes;
+    uint64_t attributesHash;
+    const VKStyle *style;
+    int32_t depth;
+    bool anyStyle;
+    bool operator==(const ItemTransparencyKey &other) const;
+  };
+  struct ItemTransparencyKeyHash {
+    size_t operator()(const ItemTransparencyKey &key) const;
+  };
+  struct KeptItemTransparency {
+    VKRef<VKObject> attributes;
+    std::string bytes;
+    bool named = false;  // written afresh for each item
+  };
+  std::unordered_map<ItemTransparencyKey, KeptItemTransparency, ItemTransparencyKeyHash>
+      itemTransparencyBytes;
+  // The values hash of the attributes writePageItemAttributes wrote last.
+  const VKBinaryDict *hashedItemAttributes = nullptr;
+  uint64_t hashedItemAttributesHash = 0;
   bool itemAttributeBytesKept = false;
   size_t itemAttributeBytesSize = 0;
   std::unordered_map<ItemAttributesKey, KeptItemAttributes, ItemAttributesKeyHash>

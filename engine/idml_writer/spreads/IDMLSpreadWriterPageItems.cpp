@@ -8,6 +8,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/numbers/VKHashMix.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
@@ -765,6 +766,10 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
   const std::vector<ItemAttribute> &order = attributeOrder(targetVersion);
   const bool keepRuns = itemAttributeBytesKept && output.isOpen();
   const uint64_t attributesHash = keepRuns ? VKAttributeValuesHash(attributes) : 0;
+  if (keepRuns) {
+    hashedItemAttributes = attributes;
+    hashedItemAttributesHash = attributesHash;
+  }
   for (size_t position = 0; position < order.size(); ++position) {
     // A run of attributes read from the dictionary alone is written as
     // another item with equal values wrote it.
@@ -802,10 +807,23 @@ size_t IDMLSpreadWriter::ItemAttributesKeyHash::operator()(const ItemAttributesK
   return static_cast<size_t>(key.attributesHash * 31 + key.position);
 }
 
+bool IDMLSpreadWriter::ItemTransparencyKey::operator==(const ItemTransparencyKey &other) const {
+  return attributesHash == other.attributesHash && style == other.style && depth == other.depth &&
+         anyStyle == other.anyStyle && VKSameAttributeValues(attributes, other.attributes);
+}
+
+size_t IDMLSpreadWriter::ItemTransparencyKeyHash::operator()(const ItemTransparencyKey &key) const {
+  return static_cast<size_t>(VKHashFinish(
+      VKHashStep(key.attributesHash, reinterpret_cast<uintptr_t>(key.style)) +
+      static_cast<uint64_t>(static_cast<uint32_t>(key.depth)) * 2 + (key.anyStyle ? 1 : 0)));
+}
+
 void IDMLSpreadWriter::keepItemAttributeBytes(bool keep) {
   itemAttributeBytesKept = keep;
   itemAttributeBytesSize = 0;
+  hashedItemAttributes = nullptr;
   if (!itemAttributeBytes.empty()) itemAttributeBytes = {};
+  if (!itemTransparencyBytes.empty()) itemTransparencyBytes = {};
 }
 
 int32_t IDMLSpreadWriter::linkResourceIdForItem(int32_t itemID) {

@@ -17,6 +17,7 @@
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/VKModelCodes.h"
+#include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -323,6 +324,41 @@ TEST(PageItemsTest, ItemsOfTheirOwnDictionariesWriteAsWrittenOneByOne) {
   EXPECT_EQ(countOf(alone, " MiterLimit=\"4\""), 5u);
   EXPECT_EQ(countOf(alone, " MiterLimit=\"4.5\""), 1u);
   EXPECT_EQ(countOf(alone, " TopLeftCornerRadius=\"3\""), 1u);
+}
+
+// Items of equal values share their transparency settings, except opacity
+// stops, which each item names after itself.
+TEST(PageItemsTest, ItemTransparencyWritesAsWrittenOneByOne) {
+  ItemFixture fixture;
+  VKTransparencySettings &settings = fixture.subject.record()->defaultTransparency;
+  settings.groups[kVKTransparencyObject].blending.opacity = 50;
+  std::vector<VKPageItem *> items;
+  for (int index = 0; index < 3; ++index) {
+    items.push_back(fixture.add(kVKPageItemFrame, 5, 1));
+    // Without an object style: the document's settings apply.
+    items.back()->record.AppliedObjectStyle = 0;
+  }
+  auto written = [&] {
+    std::string alone;
+    for (VKPageItem *item : items) alone += fixture.write(item);
+    fixture.subject.writer->context.writtenSelves.clear();
+    fixture.subject.writer->spreadWriter->writeSpreadPageItems(fixture.spread);
+    EXPECT_EQ(fixture.subject.output(), alone);
+    fixture.subject.stream->captured.clear();
+    fixture.subject.writer->context.writtenSelves.clear();
+    return alone;
+  };
+  EXPECT_EQ(countOf(written(), "<BlendingSetting Opacity=\"50\""), 3u);
+  const VKOpacityGradientStopRec stops[] = {{{0, 0}, 0, 0.5, 100}, {{0, 0}, 1, 0.5, 0}};
+  settings.groups[kVKTransparencyObject].gradientFeather.gradientStops =
+      VKRef<VKData>::adopt(new VKData(stops, sizeof stops));
+  const std::string named = written();
+  for (const char *self : {"u200", "u201", "u202"}) {
+    EXPECT_NE(named.find(std::string("<OpacityGradientStop Self=\"") + self +
+                         "TransparencySetting1GradientFeatherSetting1OpacityGradientStop1\""),
+              std::string::npos)
+        << self << named;
+  }
 }
 
 TEST(PageItemsTest, WritesContourOptionsOnlyForFramesThatMayHaveThem) {
