@@ -14,6 +14,7 @@
 
 #include "engine/foundation/containers/VKObject.h"
 #include "engine/idml_writer/output/IDMLPartWriter.h"
+#include "engine/model/classes/VKTextFramePreference.h"
 
 class IDMLPackageEntries;
 class IDMLSwatchWriter;
@@ -217,6 +218,21 @@ class IDMLSpreadWriter : public IDMLPartWriter {
   };
   std::unordered_map<ItemTransparencyKey, KeptItemTransparency, ItemTransparencyKeyHash>
       itemTransparencyBytes;
+  // The text frame preferences written last while items are kept, with
+  // the object style, depth and bytes they were written with.
+  struct LastFramePreference {
+    bool valid = false;
+    VKTextFramePreferenceRec record;
+    int32_t objectStyleID = 0;
+    int32_t depth = 0;
+    int32_t depthAfter = 0;
+    std::string bytes;
+  };
+  LastFramePreference lastFramePreference;
+  // frameWriter's writeTextFramePreference; a frame whose preferences equal
+  // the previous frame's (all but their bounds, which are not written) and
+  // which applies the same object style writes the previous frame's bytes.
+  int32_t writeTextFramePreference(const VKTextFramePreferenceRec &options, int32_t objectStyleID);
   // The values hash of the attributes writePageItemAttributes wrote last.
   const VKBinaryDict *hashedItemAttributes = nullptr;
   uint64_t hashedItemAttributesHash = 0;

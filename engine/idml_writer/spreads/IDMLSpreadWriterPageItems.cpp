@@ -1,6 +1,8 @@
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/export/VKImageEncodingPool.h"
@@ -385,8 +387,7 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
             : nullptr;
   if (isTextFrame(record)) {
     depth = childLevel;
-    frameWriter.writeTextFramePreference(&record.textFramePreferences.read(),
-                                         record.AppliedObjectStyle);
+    writeTextFramePreference(record.textFramePreferences.read(), record.AppliedObjectStyle);
     depth = childLevel;
     frameWriter.writeBaselineFrameGridOption(&record.setup.read().baselineFrameGrid);
     if (targetVersion >= kFootnoteOptionsVersion) {
@@ -818,10 +819,50 @@ size_t IDMLSpreadWriter::ItemTransparencyKeyHash::operator()(const ItemTranspare
       static_cast<uint64_t>(static_cast<uint32_t>(key.depth)) * 2 + (key.anyStyle ? 1 : 0)));
 }
 
+namespace {
+
+// The bytes of a frame's preferences that are written: all but the bounds,
+// the last field.
+constexpr size_t kWrittenPreferenceBytes = offsetof(VKTextFramePreferenceRec, bounds);
+static_assert(std::is_trivially_copyable_v<VKTextFramePreferenceRec>);
+static_assert(kWrittenPreferenceBytes + sizeof(VKRect) == sizeof(VKTextFramePreferenceRec));
+
+}  // namespace
+
+int32_t IDMLSpreadWriter::writeTextFramePreference(const VKTextFramePreferenceRec &options,
+                                                   int32_t objectStyleID) {
+  if (!itemAttributeBytesKept || !output.isOpen()) {
+    return frameWriter.writeTextFramePreference(&options, objectStyleID);
+  }
+  LastFramePreference &last = lastFramePreference;
+  if (last.valid && last.objectStyleID == objectStyleID && last.depth == depth &&
+      std::memcmp(&options, &last.record, kWrittenPreferenceBytes) == 0) {
+    output.writeRecorded(last.bytes);
+    depth = last.depthAfter;
+    return 0;
+  }
+  last.valid = false;
+  last.bytes.clear();
+  const int32_t level = depth;
+  int32_t status = 0;
+  {
+    IDMLOutput::Recording recording(output, last.bytes);
+    status = frameWriter.writeTextFramePreference(&options, objectStyleID);
+  }
+  if (status != 0) return status;
+  std::memcpy(static_cast<void *>(&last.record), &options, sizeof options);
+  last.objectStyleID = objectStyleID;
+  last.depth = level;
+  last.depthAfter = depth;
+  last.valid = true;
+  return 0;
+}
+
 void IDMLSpreadWriter::keepItemAttributeBytes(bool keep) {
   itemAttributeBytesKept = keep;
   itemAttributeBytesSize = 0;
   hashedItemAttributes = nullptr;
+  lastFramePreference.valid = false;
   if (!itemAttributeBytes.empty()) itemAttributeBytes = {};
   if (!itemTransparencyBytes.empty()) itemTransparencyBytes = {};
 }

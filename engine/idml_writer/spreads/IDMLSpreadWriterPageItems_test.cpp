@@ -361,6 +361,32 @@ TEST(PageItemsTest, ItemTransparencyWritesAsWrittenOneByOne) {
   }
 }
 
+// Text frames in a row with equal preferences (their bounds aside) share
+// the written preferences; each other value writes its own.
+TEST(PageItemsTest, TextFramePreferencesWriteAsWrittenOneByOne) {
+  ItemFixture fixture;
+  const struct {
+    int32_t columns;
+    double gutter;
+    double boundsTop;
+  } frames[] = {{2, 12, 0}, {2, 12, 50}, {3, 12, 50}, {3, 12.5, 50}, {3, 12.5, 50}, {2, 12, 0}};
+  std::vector<VKPageItem *> items;
+  for (const auto &frame : frames) {
+    VKPageItem *item = fixture.add(kVKPageItemTextFrame, 5, 2);
+    item->record.textFramePreferences->TextColumnCount = frame.columns;
+    item->record.textFramePreferences->TextColumnGutter = frame.gutter;
+    item->record.textFramePreferences->bounds.top = frame.boundsTop;
+    items.push_back(item);
+  }
+  std::string alone;
+  for (VKPageItem *item : items) alone += fixture.write(item);
+  fixture.subject.writer->context.writtenSelves.clear();
+  fixture.subject.writer->spreadWriter->writeSpreadPageItems(fixture.spread);
+  EXPECT_EQ(fixture.subject.output(), alone);
+  EXPECT_EQ(countOf(alone, " TextColumnCount=\"2\""), 3u) << alone;
+  EXPECT_EQ(countOf(alone, " TextColumnGutter=\"12.5\""), 2u);
+}
+
 TEST(PageItemsTest, WritesContourOptionsOnlyForFramesThatMayHaveThem) {
   ItemFixture fixture;
   VKPageItem *picture = fixture.add(kVKPageItemFrame, 5, 1);
