@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 
@@ -121,7 +121,8 @@ class IDMLValueWriter : public IDMLPartWriter {
   // While kept, the bytes writeAttributeValue wrote for a value through an
   // entry at a depth, and how far they moved the depth: the ranges of a book
   // hold few values, each written again in range after range. A string or
-  // other object value is known by the object.
+  // other object value is known by the object, which is retained, so that
+  // no other object takes its address.
   struct ValueKey {
     const VKIDMLSchemaEntry *entry;
     uint64_t words[3];  // the value's bytes
@@ -131,6 +132,11 @@ class IDMLValueWriter : public IDMLPartWriter {
   struct ValueKeyHash {
     size_t operator()(const ValueKey &key) const;
   };
+  struct ValueBytes {
+    std::string bytes;
+    int32_t depthMoved = 0;
+    VKRef<VKObject> object;
+  };
   bool valueBytesKept_ = false;
-  std::unordered_map<ValueKey, std::pair<std::string, int32_t>, ValueKeyHash> valueBytes_;
+  std::unordered_map<ValueKey, ValueBytes, ValueKeyHash> valueBytes_;
 };

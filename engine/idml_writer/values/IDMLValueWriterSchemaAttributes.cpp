@@ -276,15 +276,18 @@ int32_t IDMLValueWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
     std::memcpy(key.words, &attribute->attributeValue, sizeof key.words);
     auto [kept, added] = valueBytes_.try_emplace(key);
     if (added) {
+      const VKAttributeValue &value = attribute->attributeValue;
+      if (value.type == kVKAttributeTypeString || value.type == kVKAttributeTypeObject)
+        kept->second.object = VKRef<VKObject>::retain(value.value.object);
       const int32_t before = depth;
       {
-        IDMLOutput::Recording recording(output, kept->second.first);
-        writeAttributeValue(&attribute->attributeValue, entry, entry->valueType);
+        IDMLOutput::Recording recording(output, kept->second.bytes);
+        writeAttributeValue(&value, entry, entry->valueType);
       }
-      kept->second.second = depth - before;
+      kept->second.depthMoved = depth - before;
     } else {
-      output.writeRecorded(kept->second.first);
-      depth += kept->second.second;
+      output.writeRecorded(kept->second.bytes);
+      depth += kept->second.depthMoved;
     }
   }
   if (valueBytes_.size() > kMostKeptValues) keepValueBytes(true);
