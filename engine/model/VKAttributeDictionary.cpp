@@ -1,9 +1,11 @@
 #include "engine/model/VKAttributeDictionary.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/foundation/geometry/VKTolerance.h"
+#include "engine/foundation/numbers/VKHashMix.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/model/VKDashes.h"
 #include "engine/model/VKModelCodes.h"
@@ -494,4 +496,55 @@ int64_t VKSetAttributesForEntries(VKBinaryDict *dictionary, const VKAttributeSet
     }
   }
   return stored;
+}
+
+namespace {
+
+static_assert(sizeof(VKAttributeValue) == 24, "a value has no padding bytes");
+
+const VKAttribute *attributeAt(const VKBinaryDict *dictionary, int64_t index) {
+  return static_cast<const VKAttribute *>(dictionary->objectAtIndex(index));
+}
+
+}  // namespace
+
+bool VKSameAttributeValues(const VKBinaryDict *first, const VKBinaryDict *second) {
+  if (first == second) return true;
+  if (first == nullptr || second == nullptr || first->count() != second->count()) return false;
+  for (int64_t index = 0; index < first->count(); ++index) {
+    const VKAttribute *one = attributeAt(first, index);
+    const VKAttribute *other = attributeAt(second, index);
+    if (one == nullptr || other == nullptr) {
+      if (one != other) return false;
+      continue;
+    }
+    if (std::memcmp(&one->attributeValue, &other->attributeValue, sizeof(VKAttributeValue)) != 0)
+      return false;
+  }
+  return true;
+}
+
+uint64_t VKAttributeValuesHash(const VKBinaryDict *dictionary) {
+  if (dictionary == nullptr) return 0;
+  const int64_t count = dictionary->count();
+  if (count == 0) return VKHashFinish(1);
+  // One multiplication a value, its three words folded first: the hash
+  // only spreads the dictionaries of a map, whose equal ones are still
+  // compared value by value. Entries are walked in storage order, the
+  // order objectAtIndex gives.
+  uint64_t hash = static_cast<uint64_t>(count) + 1;
+  const VKBinaryDictEntry *entry = dictionary->entryAtIndex(0);
+  for (int64_t index = 0; index < count; ++index, ++entry) {
+    const auto *attribute = static_cast<const VKAttribute *>(entry->object);
+    uint64_t folded = 0;
+    if (attribute != nullptr) {
+      // The id, type and font type, then the two words.
+      uint64_t words[3];
+      std::memcpy(words, &attribute->attributeValue, sizeof words);
+      folded = words[0] + std::rotl(words[1], 21) + std::rotl(words[2], 42);
+    }
+    hash = (hash ^ folded) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 29;
+  }
+  return VKHashFinish(hash);
 }

@@ -17,6 +17,15 @@
 VKAttributeValue *VKGetAttribute(const VKBinaryDict *dictionary, int32_t attributeId,
                                  double *number);
 
+// Whether two dictionaries hold values with equal bytes in the same order
+// (both null counts as equal): what a writer of the values writes from one
+// it writes from the other. An attribute starts zeroed, so values made
+// alike have every byte alike; a string or other object is the same object.
+bool VKSameAttributeValues(const VKBinaryDict *first, const VKBinaryDict *second);
+// A hash of the values a dictionary holds, in their order: dictionaries
+// VKSameAttributeValues finds equal hash alike.
+uint64_t VKAttributeValuesHash(const VKBinaryDict *dictionary);
+
 // Copies every attribute of source into *target (made when null), replacing
 // attributes stored under the same ids. Strings and objects are shared, not
 // duplicated. The code that splits runs (the PDF text decorations) shares

@@ -545,4 +545,59 @@ TEST_F(AttributeDictionary, StoringSettingsAtOnceEqualsStoringThemOneByOne) {
   EXPECT_EQ(dictionary_->count(), 0);
 }
 
+// Dictionaries hold the same values when every value has equal bytes in
+// the same place: the order counts, so does either word of a point, and a
+// string is the same only as the same object.
+TEST(AttributeValues, SameWhereTheValuesAndTheirOrderAre) {
+  struct Setting {
+    const char *name;
+    double first;
+    double second;  // the y of a point
+  };
+  const VKRef<VKString> text = VKRef<VKString>::adopt(new VKString("Body"));
+  auto make = [&](std::vector<Setting> settings, bool withText = false) {
+    auto dictionary = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    for (const Setting &setting : settings) {
+      const double point[2] = {setting.first, setting.second};
+      const auto whole = static_cast<int32_t>(setting.first);
+      const bool integer = std::strcmp(setting.name, "Long") == 0;
+      EXPECT_NE(VKSetAttributeByName(dictionary.get(), kSampleElement, setting.name,
+                                     integer ? static_cast<const void *>(&whole) : point),
+                nullptr);
+    }
+    if (withText) {
+      const VKString *source = text.get();
+      VKSetAttributeByName(dictionary.get(), kSampleElement, "Text", &source);
+    }
+    return dictionary;
+  };
+  const VKRef<VKBinaryDict> base = make({{"Real", 1.5, 0}, {"Point", 2, 3}});
+  const struct {
+    const char *label;
+    VKRef<VKBinaryDict> other;
+    bool same;
+  } cases[] = {
+      {"equal values", make({{"Real", 1.5, 0}, {"Point", 2, 3}}), true},
+      {"another order", make({{"Point", 2, 3}, {"Real", 1.5, 0}}), false},
+      {"another number", make({{"Real", 1.25, 0}, {"Point", 2, 3}}), false},
+      {"another y", make({{"Real", 1.5, 0}, {"Point", 2, 4}}), false},
+      {"one value more", make({{"Real", 1.5, 0}, {"Point", 2, 3}, {"Long", 7, 0}}), false},
+      {"one value less", make({{"Real", 1.5, 0}}), false},
+      {"a string copied", make({{"Real", 1.5, 0}, {"Point", 2, 3}}, true), false},
+      {"none", VKRef<VKBinaryDict>(), false},
+  };
+  for (const auto &test : cases) {
+    SCOPED_TRACE(test.label);
+    EXPECT_EQ(VKSameAttributeValues(base.get(), test.other.get()), test.same);
+    EXPECT_EQ(VKSameAttributeValues(test.other.get(), base.get()), test.same);
+    if (test.same) {
+      EXPECT_EQ(VKAttributeValuesHash(base.get()), VKAttributeValuesHash(test.other.get()));
+    }
+  }
+  // Each copy of a string is an object of its own.
+  EXPECT_FALSE(VKSameAttributeValues(make({}, true).get(), make({}, true).get()));
+  EXPECT_TRUE(VKSameAttributeValues(nullptr, nullptr));
+  EXPECT_FALSE(VKSameAttributeValues(nullptr, make({}).get()));
+}
+
 }  // namespace

@@ -208,8 +208,10 @@ void applyUsageValues(const UsageValue *values, size_t count, VKParaAttribs *par
 }
 
 // The readings of the dictionaries met while scanning a story's runs. Many
-// runs share a style, and often their own attribute dictionary; the scan
-// changes no dictionary, so each is read once.
+// runs share a style; the scan changes no dictionary, so each style's is
+// read once. A run's own dictionary is read each time it is met: most runs
+// of a PDF hold one of their own, and remembering each would cost more than
+// reading again the few that are shared.
 class UsageReadings {
  public:
   void apply(const VKDocumentDataRec *document, const VKBinaryDict *dictionary, VKParaAttribs *para,
@@ -225,11 +227,22 @@ class UsageReadings {
     }
     applyUsageValues(values_.data() + place->second.first, place->second.second, para, character);
   }
+  void applyRun(const VKDocumentDataRec *document, const VKBinaryDict *dictionary,
+                VKParaAttribs *para, VKCharAttribs *character) {
+    if (dictionary == nullptr) {
+      VKReadUsageTextAttributes(document, nullptr, para, character);
+      return;
+    }
+    runValues_.clear();
+    readUsageValues(dictionary, &runValues_);
+    applyUsageValues(runValues_.data(), runValues_.size(), para, character);
+  }
 
  private:
   // Where each dictionary's values stand in values_: first and count.
   std::unordered_map<const VKBinaryDict *, std::pair<size_t, size_t>> spans_;
   std::vector<UsageValue> values_;
+  std::vector<UsageValue> runValues_;  // the run's read last
 };
 
 // One entry of a story's runs in text order.
@@ -575,6 +588,12 @@ void VKCollectRunsUsage(VKDocumentDataRec *document, VKPageItem *item, const VKS
                         int32_t start, int32_t end, uint32_t) {
   if (document == nullptr || item == nullptr || story == nullptr) return;
   std::vector<UsageRun> runs;
+  // A whole story takes all its runs: room for them at once rather than
+  // grown run by run (a table cell's text takes a few).
+  if (start <= 0 && end == std::numeric_limits<int32_t>::max()) {
+    runs.reserve(static_cast<size_t>((story->paragraphRuns ? story->paragraphRuns->count() : 0) +
+                                     (story->characterRuns ? story->characterRuns->count() : 0)));
+  }
   addRuns(&runs, story->paragraphRuns.get(), kParagraphRun, start, end);
   const auto firstCharacterRun = static_cast<std::ptrdiff_t>(runs.size());
   addRuns(&runs, story->characterRuns.get(), kCharacterRun, start, end);
@@ -612,7 +631,7 @@ void VKCollectRunsUsage(VKDocumentDataRec *document, VKPageItem *item, const VKS
     if (VKStyle *style = lastStyles.find(entry.kind, styles, styleId)) {
       applyStyle(document, &readings, styles, style, &para, &character);
     }
-    readings.apply(document, entry.run->attributes.get(), &para, &character);
+    readings.applyRun(document, entry.run->attributes.get(), &para, &character);
     if (entry.kind == kCharacterRun)
       scope->uses()->record(document, item, characterUsesOf(para, character));
   }

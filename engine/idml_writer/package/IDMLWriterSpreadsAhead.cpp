@@ -167,6 +167,16 @@ bool IDMLWriter::holdPartAhead(const std::string &name, const std::function<int3
 
 void IDMLWriter::writeSpreadStoriesAhead(VKSpread *spread) {
   const VKBinaryDict *stories = documentData != nullptr ? documentData->stories : nullptr;
+  // Ranges of the spread's stories sharing attributes or a style share
+  // their written bytes; the next page read may change what they name, so
+  // nothing is kept past the spread.
+  struct KeptRangeBytes {
+    IDMLStoryWriter &writer;
+    explicit KeptRangeBytes(IDMLStoryWriter &writer) : writer(writer) {
+      writer.keepRangeBytes(true);
+    }
+    ~KeptRangeBytes() { writer.keepRangeBytes(false); }
+  } keptRangeBytes(*storyWriter);
   const VKArray *layers = spread->record.itemLayers.get();
   for (int64_t layerIndex = 0; stories != nullptr && layers != nullptr &&
                                layerIndex < layers->count() && !spreadsAheadStopped;
@@ -189,18 +199,8 @@ void IDMLWriter::writeSpreadStoriesAhead(VKSpread *spread) {
       const std::string name =
           std::string("Stories/") + spreadWriter->partFileName("Story", story->record.Self);
       IDMLWriterContext::HeldPart part;
-      // Ranges of the story sharing attributes or a style share their
-      // written bytes; the next page read may change what they name, so
-      // nothing is kept past the story.
       const bool held = holdPartAhead(
-          name,
-          [this, story] {
-            storyWriter->keepRangeBytes(true);
-            const int32_t status = storyWriter->writeStory(story);
-            storyWriter->keepRangeBytes(false);
-            return status;
-          },
-          &part);
+          name, [this, story] { return storyWriter->writeStory(story); }, &part);
       context.heldStoryParts[story] = std::move(part);
       if (!held) {
         spreadsAheadStopped = true;

@@ -282,6 +282,13 @@ int32_t IDMLSpreadWriter::writeMasterSpread(VKSpread *masterSpread) {
 int32_t IDMLSpreadWriter::writeSpreadPageItems(VKSpread *spread) {
   const VKArray *layers = spread ? spread->record.itemLayers.get() : nullptr;
   if (layers == nullptr) return 0;
+  struct KeptItemAttributeBytes {
+    IDMLSpreadWriter *writer;
+    explicit KeptItemAttributeBytes(IDMLSpreadWriter *writer) : writer(writer) {
+      writer->keepItemAttributeBytes(true);
+    }
+    ~KeptItemAttributeBytes() { writer->keepItemAttributeBytes(false); }
+  } keptItemAttributeBytes(this);
   for (int64_t layerIndex = 0; layerIndex < layers->count(); ++layerIndex) {
     auto *layer = static_cast<const VKSpreadLayer *>(layers->objectAtIndex(layerIndex));
     const VKArray *items = layer ? layer->record.items.get() : nullptr;

@@ -3,8 +3,8 @@
 // Writes the master spread and spread parts: pages, guides and every page
 // item with its form-field settings (the frame, wrap and anchoring elements
 // come from the frame setting writer), and answers the object style an item
-// applies. Touches the shared context, the part's spread and item nesting
-// and the link resources by item below.
+// applies. Touches the shared context, the part's spread and item nesting,
+// the link resources by item and the kept item attribute bytes below.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/idml_writer/output/IDMLPartWriter.h"
+#include "engine/model/classes/VKTextFramePreference.h"
 
 class IDMLPackageEntries;
 class IDMLSwatchWriter;
@@ -132,6 +134,10 @@ class IDMLSpreadWriter : public IDMLPartWriter {
   // The item's transparency over its style's (any style when anyStyle,
   // else only one that sets transparency) or the document's.
   int32_t writeItemTransparency(const VKPageItemRec &item, const VKStyle *style, bool anyStyle);
+  // The same made afresh; named, when given, tells whether the settings
+  // hold opacity stops, which are named after the item.
+  int32_t writeItemTransparencyAfresh(const VKPageItemRec &item, const VKStyle *style,
+                                      bool anyStyle, bool *named = nullptr);
   int32_t writeItemAnchoredSetting(const VKPageItemRec &item, const VKStyle *style);
   // The item's text wrap or contour, else its object style's when the style
   // sets one and the item has none of its own.
@@ -172,4 +178,68 @@ class IDMLSpreadWriter : public IDMLPartWriter {
   const VKData *linkResourceList = nullptr;
   int64_t linkResourceLength = -1;
   std::unordered_map<int32_t, int32_t> linkResourceOfItem;
+  // While a spread's items are written (the document does not change then),
+  // the bytes of each run of item attributes that are read from the item's
+  // attribute dictionary alone (colours, stroke, gradients, corners), kept by
+  // the values the dictionary holds and the run's place in the attribute
+  // order: a PDF's items hold dictionaries of their own, mostly with the
+  // values of another's. The dictionaries are retained, so that their
+  // values stay to be compared.
+  struct ItemAttributesKey {
+    const VKBinaryDict *attributes;
+    uint64_t attributesHash;  // VKAttributeValuesHash of attributes
+    size_t position;          // of the run's first attribute in the order
+    bool operator==(const ItemAttributesKey &other) const;
+  };
+  struct ItemAttributesKeyHash {
+    size_t operator()(const ItemAttributesKey &key) const;
+  };
+  struct KeptItemAttributes {
+    VKRef<VKObject> attributes;
+    std::string bytes;
+  };
+  // The transparency settings an item writes, by its attribute values, its
+  // style, the depth and whether any style's settings are taken.
+  struct ItemTransparencyKey {
+    const VKBinaryDict *attributes;
+    uint64_t attributesHash;
+    const VKStyle *style;
+    int32_t depth;
+    bool anyStyle;
+    bool operator==(const ItemTransparencyKey &other) const;
+  };
+  struct ItemTransparencyKeyHash {
+    size_t operator()(const ItemTransparencyKey &key) const;
+  };
+  struct KeptItemTransparency {
+    VKRef<VKObject> attributes;
+    std::string bytes;
+    bool named = false;  // written afresh for each item
+  };
+  std::unordered_map<ItemTransparencyKey, KeptItemTransparency, ItemTransparencyKeyHash>
+      itemTransparencyBytes;
+  // The text frame preferences written last while items are kept, with
+  // the object style, depth and bytes they were written with.
+  struct LastFramePreference {
+    bool valid = false;
+    VKTextFramePreferenceRec record;
+    int32_t objectStyleID = 0;
+    int32_t depth = 0;
+    int32_t depthAfter = 0;
+    std::string bytes;
+  };
+  LastFramePreference lastFramePreference;
+  // frameWriter's writeTextFramePreference; a frame whose preferences equal
+  // the previous frame's (all but their bounds, which are not written) and
+  // which applies the same object style writes the previous frame's bytes.
+  int32_t writeTextFramePreference(const VKTextFramePreferenceRec &options, int32_t objectStyleID);
+  // The values hash of the attributes writePageItemAttributes wrote last.
+  const VKBinaryDict *hashedItemAttributes = nullptr;
+  uint64_t hashedItemAttributesHash = 0;
+  bool itemAttributeBytesKept = false;
+  size_t itemAttributeBytesSize = 0;
+  std::unordered_map<ItemAttributesKey, KeptItemAttributes, ItemAttributesKeyHash>
+      itemAttributeBytes;
+  // Starts or ends keeping item attribute bytes; both drop what was kept.
+  void keepItemAttributeBytes(bool keep);
 };

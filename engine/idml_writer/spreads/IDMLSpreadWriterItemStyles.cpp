@@ -6,6 +6,7 @@
 #include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/idml_writer/spreads/IDMLSpreadWriter.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKDocumentData.h"
 #include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/classes/VKAnchoredObjectSetting.h"
@@ -41,6 +42,36 @@ VKStyle *IDMLSpreadWriter::appliedObjectStyle(const VKPageItemRec &item) {
 
 int32_t IDMLSpreadWriter::writeItemTransparency(const VKPageItemRec &item, const VKStyle *style,
                                                 bool anyStyle) {
+  if (!itemAttributeBytesKept || !output.isOpen()) {
+    return writeItemTransparencyAfresh(item, style, anyStyle);
+  }
+  // Items of equal attribute values and style write equal settings, unless
+  // they hold opacity stops, which are named after the item.
+  const VKBinaryDict *attributes = item.attributes.get();
+  const uint64_t hash = attributes == hashedItemAttributes ? hashedItemAttributesHash
+                                                           : VKAttributeValuesHash(attributes);
+  const ItemTransparencyKey key{attributes, hash, style, depth, anyStyle};
+  auto [kept, added] = itemTransparencyBytes.try_emplace(key);
+  if (!added) {
+    if (!kept->second.named) {
+      output.writeRecorded(kept->second.bytes);
+      return 0;
+    }
+    return writeItemTransparencyAfresh(item, style, anyStyle);
+  }
+  kept->second.attributes = VKRef<VKObject>::retain(const_cast<VKBinaryDict *>(attributes));
+  int32_t status = 0;
+  {
+    IDMLOutput::Recording recording(output, kept->second.bytes);
+    status = writeItemTransparencyAfresh(item, style, anyStyle, &kept->second.named);
+  }
+  itemAttributeBytesSize += kept->second.bytes.size() + sizeof(KeptItemTransparency);
+  return status;
+}
+
+int32_t IDMLSpreadWriter::writeItemTransparencyAfresh(const VKPageItemRec &item,
+                                                      const VKStyle *style, bool anyStyle,
+                                                      bool *named) {
   const bool styleSettings =
       style != nullptr && style->record.objectStyle.enableFlags.test(kStyleHasTransparency);
   // Frames start from any style's settings, groups only from a style that
@@ -52,6 +83,12 @@ int32_t IDMLSpreadWriter::writeItemTransparency(const VKPageItemRec &item, const
     effective = documentData->defaultTransparency;
   }
   VKReadTransparencyAttributes(item.attributes.get(), &effective, 0);
+  if (named != nullptr) {
+    *named = false;
+    for (const VKTransparencyGroup &group : effective.groups) {
+      if (group.gradientFeather.gradientStops) *named = true;
+    }
+  }
   const VKTransparencySettings *base = styleSettings  ? &style->record.objectStyle.transparency
                                        : documentData ? &documentData->pageItemTransparency
                                                       : nullptr;

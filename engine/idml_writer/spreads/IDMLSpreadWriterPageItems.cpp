@@ -1,6 +1,8 @@
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/export/VKImageEncodingPool.h"
@@ -8,6 +10,7 @@
 #include "engine/foundation/containers/VKBinaryDict.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKRect.h"
+#include "engine/foundation/numbers/VKHashMix.h"
 #include "engine/foundation/strings/VKString.h"
 #include "engine/idml_writer/graphics/IDMLGraphicWriter.h"
 #include "engine/idml_writer/graphics/IDMLSwatchWriter.h"
@@ -168,6 +171,65 @@ const std::vector<ItemAttribute> &attributeOrder(int32_t targetVersion) {
   return kOrders[(moveUp ? 2 : 0) + (countsLast ? 1 : 0)];
 }
 
+// Attributes written from the item's attribute dictionary alone (and the
+// document's swatches and stroke styles, which do not change while a
+// spread is written), or written the same for every item.
+bool readsAttributesAlone(ItemAttribute attribute) {
+  switch (attribute) {
+    case kFillColor:
+    case kFillTint:
+    case kOverprintFill:
+    case kCornerRadius:
+    case kStrokeWeight:
+    case kMiterLimit:
+    case kEndCap:
+    case kEndJoin:
+    case kStrokeType:
+    case kStrokeCornerAdjustment:
+    case kStrokeDashAndGap:
+    case kLeftLineEnd:
+    case kRightLineEnd:
+    case kStrokeColor:
+    case kStrokeTint:
+    case kGradientFillStart:
+    case kGradientFillLength:
+    case kGradientFillAngle:
+    case kGradientStrokeStart:
+    case kGradientStrokeLength:
+    case kGradientStrokeAngle:
+    case kOverprintStroke:
+    case kGapColor:
+    case kGapTint:
+    case kOverprintGap:
+    case kStrokeAlignment:
+    case kNonprinting:
+    case kLocalDisplaySetting:
+    case kGradientFillHiliteLength:
+    case kGradientFillHiliteAngle:
+    case kGradientStrokeHiliteLength:
+    case kGradientStrokeHiliteAngle:
+    case kCornerOption:
+    case kTopLeftCornerOption:
+    case kTopRightCornerOption:
+    case kBottomLeftCornerOption:
+    case kBottomRightCornerOption:
+    case kTopLeftCornerRadius:
+    case kTopRightCornerRadius:
+    case kBottomLeftCornerRadius:
+    case kBottomRightCornerRadius:
+    case kArrowHeadAlignment:
+    case kLeftArrowHeadScale:
+    case kRightArrowHeadScale:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Kept item attribute bytes stop growing past this; what was kept is
+// dropped and made again as items need it.
+constexpr size_t kMostKeptItemAttributeBytes = 16u << 20;
+
 template <size_t N>
 bool isOneOf(int32_t value, const int32_t (&list)[N]) {
   for (int32_t entry : list) {
@@ -325,8 +387,7 @@ int32_t IDMLSpreadWriter::writePageItem(VKPageItem *item) {
             : nullptr;
   if (isTextFrame(record)) {
     depth = childLevel;
-    frameWriter.writeTextFramePreference(&record.textFramePreferences.read(),
-                                         record.AppliedObjectStyle);
+    writeTextFramePreference(record.textFramePreferences.read(), record.AppliedObjectStyle);
     depth = childLevel;
     frameWriter.writeBaselineFrameGridOption(&record.setup.read().baselineFrameGrid);
     if (targetVersion >= kFootnoteOptionsVersion) {
@@ -458,7 +519,7 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
   };
   const VKStoryRec *story = record.storyLink.read().story;
 
-  for (ItemAttribute attribute : attributeOrder(targetVersion)) {
+  auto writeItemAttribute = [&](ItemAttribute attribute) {
     switch (attribute) {
       case kSelf:
         writeObjectRefAttribute("Self", record.Self);
@@ -702,9 +763,108 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
         writeTransformAttribute("ItemTransform", &record.ItemTransform);
         break;
     }
+  };
+  const std::vector<ItemAttribute> &order = attributeOrder(targetVersion);
+  const bool keepRuns = itemAttributeBytesKept && output.isOpen();
+  const uint64_t attributesHash = keepRuns ? VKAttributeValuesHash(attributes) : 0;
+  if (keepRuns) {
+    hashedItemAttributes = attributes;
+    hashedItemAttributesHash = attributesHash;
+  }
+  for (size_t position = 0; position < order.size(); ++position) {
+    // A run of attributes read from the dictionary alone is written as
+    // another item with equal values wrote it.
+    size_t end = position;
+    while (end < order.size() && readsAttributesAlone(order[end])) ++end;
+    if (end - position < 2 || !keepRuns) {
+      writeItemAttribute(order[position]);
+      continue;
+    }
+    const ItemAttributesKey key{attributes, attributesHash, position};
+    auto [found, added] = itemAttributeBytes.try_emplace(key);
+    if (added) {
+      {
+        IDMLOutput::Recording recording(output, found->second.bytes);
+        for (size_t at = position; at < end; ++at) writeItemAttribute(order[at]);
+      }
+      found->second.attributes = VKRef<VKObject>::retain(const_cast<VKBinaryDict *>(attributes));
+      itemAttributeBytesSize += found->second.bytes.size() + sizeof(KeptItemAttributes);
+    } else {
+      output.writeRecorded(found->second.bytes);
+    }
+    position = end - 1;
   }
   closeTag(false);
+  if (itemAttributeBytesSize > kMostKeptItemAttributeBytes) keepItemAttributeBytes(true);
   return 0;
+}
+
+bool IDMLSpreadWriter::ItemAttributesKey::operator==(const ItemAttributesKey &other) const {
+  return attributesHash == other.attributesHash && position == other.position &&
+         VKSameAttributeValues(attributes, other.attributes);
+}
+
+size_t IDMLSpreadWriter::ItemAttributesKeyHash::operator()(const ItemAttributesKey &key) const {
+  return static_cast<size_t>(key.attributesHash * 31 + key.position);
+}
+
+bool IDMLSpreadWriter::ItemTransparencyKey::operator==(const ItemTransparencyKey &other) const {
+  return attributesHash == other.attributesHash && style == other.style && depth == other.depth &&
+         anyStyle == other.anyStyle && VKSameAttributeValues(attributes, other.attributes);
+}
+
+size_t IDMLSpreadWriter::ItemTransparencyKeyHash::operator()(const ItemTransparencyKey &key) const {
+  return static_cast<size_t>(VKHashFinish(
+      VKHashStep(key.attributesHash, reinterpret_cast<uintptr_t>(key.style)) +
+      static_cast<uint64_t>(static_cast<uint32_t>(key.depth)) * 2 + (key.anyStyle ? 1 : 0)));
+}
+
+namespace {
+
+// The bytes of a frame's preferences that are written: all but the bounds,
+// the last field.
+constexpr size_t kWrittenPreferenceBytes = offsetof(VKTextFramePreferenceRec, bounds);
+static_assert(std::is_trivially_copyable_v<VKTextFramePreferenceRec>);
+static_assert(kWrittenPreferenceBytes + sizeof(VKRect) == sizeof(VKTextFramePreferenceRec));
+
+}  // namespace
+
+int32_t IDMLSpreadWriter::writeTextFramePreference(const VKTextFramePreferenceRec &options,
+                                                   int32_t objectStyleID) {
+  if (!itemAttributeBytesKept || !output.isOpen()) {
+    return frameWriter.writeTextFramePreference(&options, objectStyleID);
+  }
+  LastFramePreference &last = lastFramePreference;
+  if (last.valid && last.objectStyleID == objectStyleID && last.depth == depth &&
+      std::memcmp(&options, &last.record, kWrittenPreferenceBytes) == 0) {
+    output.writeRecorded(last.bytes);
+    depth = last.depthAfter;
+    return 0;
+  }
+  last.valid = false;
+  last.bytes.clear();
+  const int32_t level = depth;
+  int32_t status = 0;
+  {
+    IDMLOutput::Recording recording(output, last.bytes);
+    status = frameWriter.writeTextFramePreference(&options, objectStyleID);
+  }
+  if (status != 0) return status;
+  std::memcpy(static_cast<void *>(&last.record), &options, sizeof options);
+  last.objectStyleID = objectStyleID;
+  last.depth = level;
+  last.depthAfter = depth;
+  last.valid = true;
+  return 0;
+}
+
+void IDMLSpreadWriter::keepItemAttributeBytes(bool keep) {
+  itemAttributeBytesKept = keep;
+  itemAttributeBytesSize = 0;
+  hashedItemAttributes = nullptr;
+  lastFramePreference.valid = false;
+  if (!itemAttributeBytes.empty()) itemAttributeBytes = {};
+  if (!itemTransparencyBytes.empty()) itemTransparencyBytes = {};
 }
 
 int32_t IDMLSpreadWriter::linkResourceIdForItem(int32_t itemID) {

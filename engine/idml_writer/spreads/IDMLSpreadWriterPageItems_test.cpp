@@ -16,6 +16,8 @@
 #include "engine/idml_writer/testing/XMLTextSearch.h"
 #include "engine/model/VKAttribute.h"
 #include "engine/model/VKDocumentData.h"
+#include "engine/model/VKModelCodes.h"
+#include "engine/model/attributes/VKTransparencySettings.h"
 #include "engine/model/builders/VKDocumentBuilders.h"
 #include "engine/model/classes/VKInteractiveElements.h"
 #include "engine/model/classes/VKPageItem.h"
@@ -283,6 +285,106 @@ TEST(PageItemsTest, OrdersAttributesByTargetVersion) {
     EXPECT_EQ(part.find("ItemTransform") < part.find("ParentInterfaceChangeCount"),
               test.countsLast);
   }
+}
+
+// A spread's items holding dictionaries of their own share the bytes of
+// the attributes read from the dictionary only where the values are equal:
+// the items read as each written alone.
+TEST(PageItemsTest, ItemsOfTheirOwnDictionariesWriteAsWrittenOneByOne) {
+  ItemFixture fixture;
+  struct Setting {
+    int32_t id;
+    double value;
+  };
+  const std::vector<std::vector<Setting>> dictionaries = {
+      {{kStrokeWeightID, 2}, {kMiterLimitID, 4}},
+      {{kStrokeWeightID, 2}, {kMiterLimitID, 4}},  // equal values
+      {{kMiterLimitID, 4}, {kStrokeWeightID, 2}},  // in another order
+      {{kStrokeWeightID, 2}, {kMiterLimitID, 4.5}},
+      {{kStrokeWeightID, 2}, {kMiterLimitID, 4}, {kCornerRadiusID, 3}},
+      {{kStrokeWeightID, 2}},
+      {},
+      {{kStrokeWeightID, 2}, {kMiterLimitID, 4}},
+  };
+  std::vector<VKPageItem *> items;
+  for (const auto &settings : dictionaries) {
+    VKPageItem *item = fixture.add(kVKPageItemFrame, 5, 1);
+    item->record.attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    for (const Setting &setting : settings) setNumber(item->record, setting.id, setting.value);
+    items.push_back(item);
+  }
+  items.push_back(fixture.add(kVKPageItemFrame, 5, 1));  // without a dictionary
+  std::string alone;
+  for (VKPageItem *item : items) alone += fixture.write(item);
+  fixture.subject.writer->context.writtenSelves.clear();
+  fixture.subject.writer->spreadWriter->writeSpreadPageItems(fixture.spread);
+  EXPECT_EQ(fixture.subject.output(), alone);
+  EXPECT_EQ(countOf(alone, "<Rectangle "), items.size());
+  EXPECT_EQ(countOf(alone, " StrokeWeight=\"2\""), 7u);
+  EXPECT_EQ(countOf(alone, " MiterLimit=\"4\""), 5u);
+  EXPECT_EQ(countOf(alone, " MiterLimit=\"4.5\""), 1u);
+  EXPECT_EQ(countOf(alone, " TopLeftCornerRadius=\"3\""), 1u);
+}
+
+// Items of equal values share their transparency settings, except opacity
+// stops, which each item names after itself.
+TEST(PageItemsTest, ItemTransparencyWritesAsWrittenOneByOne) {
+  ItemFixture fixture;
+  VKTransparencySettings &settings = fixture.subject.record()->defaultTransparency;
+  settings.groups[kVKTransparencyObject].blending.opacity = 50;
+  std::vector<VKPageItem *> items;
+  for (int index = 0; index < 3; ++index) {
+    items.push_back(fixture.add(kVKPageItemFrame, 5, 1));
+    // Without an object style: the document's settings apply.
+    items.back()->record.AppliedObjectStyle = 0;
+  }
+  auto written = [&] {
+    std::string alone;
+    for (VKPageItem *item : items) alone += fixture.write(item);
+    fixture.subject.writer->context.writtenSelves.clear();
+    fixture.subject.writer->spreadWriter->writeSpreadPageItems(fixture.spread);
+    EXPECT_EQ(fixture.subject.output(), alone);
+    fixture.subject.stream->captured.clear();
+    fixture.subject.writer->context.writtenSelves.clear();
+    return alone;
+  };
+  EXPECT_EQ(countOf(written(), "<BlendingSetting Opacity=\"50\""), 3u);
+  const VKOpacityGradientStopRec stops[] = {{{0, 0}, 0, 0.5, 100}, {{0, 0}, 1, 0.5, 0}};
+  settings.groups[kVKTransparencyObject].gradientFeather.gradientStops =
+      VKRef<VKData>::adopt(new VKData(stops, sizeof stops));
+  const std::string named = written();
+  for (const char *self : {"u200", "u201", "u202"}) {
+    EXPECT_NE(named.find(std::string("<OpacityGradientStop Self=\"") + self +
+                         "TransparencySetting1GradientFeatherSetting1OpacityGradientStop1\""),
+              std::string::npos)
+        << self << named;
+  }
+}
+
+// Text frames in a row with equal preferences (their bounds aside) share
+// the written preferences; each other value writes its own.
+TEST(PageItemsTest, TextFramePreferencesWriteAsWrittenOneByOne) {
+  ItemFixture fixture;
+  const struct {
+    int32_t columns;
+    double gutter;
+    double boundsTop;
+  } frames[] = {{2, 12, 0}, {2, 12, 50}, {3, 12, 50}, {3, 12.5, 50}, {3, 12.5, 50}, {2, 12, 0}};
+  std::vector<VKPageItem *> items;
+  for (const auto &frame : frames) {
+    VKPageItem *item = fixture.add(kVKPageItemTextFrame, 5, 2);
+    item->record.textFramePreferences->TextColumnCount = frame.columns;
+    item->record.textFramePreferences->TextColumnGutter = frame.gutter;
+    item->record.textFramePreferences->bounds.top = frame.boundsTop;
+    items.push_back(item);
+  }
+  std::string alone;
+  for (VKPageItem *item : items) alone += fixture.write(item);
+  fixture.subject.writer->context.writtenSelves.clear();
+  fixture.subject.writer->spreadWriter->writeSpreadPageItems(fixture.spread);
+  EXPECT_EQ(fixture.subject.output(), alone);
+  EXPECT_EQ(countOf(alone, " TextColumnCount=\"2\""), 3u) << alone;
+  EXPECT_EQ(countOf(alone, " TextColumnGutter=\"12.5\""), 2u);
 }
 
 TEST(PageItemsTest, WritesContourOptionsOnlyForFramesThatMayHaveThem) {

@@ -191,7 +191,8 @@ class IDMLStoryWriter : public IDMLPartWriter {
 
   // Bytes kept for story ranges while the stories are written (the
   // document does not change then): run attribute dictionaries, retained so
-  // that no other dictionary takes their address, and applied style names.
+  // that no other dictionary takes their address and their values stay to
+  // be compared, and applied style names.
   struct RangeAttributesKey {
     const VKBinaryDict *attributes;
     const VKIDMLSchemaEntry *schema;
@@ -217,8 +218,12 @@ class IDMLStoryWriter : public IDMLPartWriter {
     size_t operator()(const RangeStyleKey &key) const;
   };
   // Everything a character range's start (up to its text) is made from.
+  // Ranges are told apart by the values their attributes hold, not by the
+  // dictionary: most ranges of a PDF hold a dictionary of their own, and
+  // many of them the same values as another range's.
   struct CharacterRangeKey {
     const VKBinaryDict *attributes;
+    uint64_t attributesHash;  // of the values of attributes, in their order
     const VKBinaryDict *styles;
     int32_t appliedStyle;
     int32_t depth;
@@ -226,7 +231,8 @@ class IDMLStoryWriter : public IDMLPartWriter {
     int32_t leadingFlags;
     uint64_t leadingBits;  // leading and point size, when the range sets leading
     uint64_t pointSizeBits;
-    bool operator==(const CharacterRangeKey &) const = default;
+    // Equal fields, and attributes holding equal values in the same order.
+    bool operator==(const CharacterRangeKey &other) const;
   };
   struct CharacterRangeKeyHash {
     size_t operator()(const CharacterRangeKey &key) const;

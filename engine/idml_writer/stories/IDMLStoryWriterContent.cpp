@@ -13,6 +13,7 @@
 #include "engine/idml_writer/stories/IDMLStoryWriter.h"
 #include "engine/idml_writer/styles/IDMLWriterStyleSupport.h"
 #include "engine/idml_writer/values/IDMLValueWriter.h"
+#include "engine/model/VKAttributeDictionary.h"
 #include "engine/model/VKFormatCodes.h"
 #include "engine/model/VKIDMLSchemaKinds.h"
 #include "engine/model/VKIDMLSchemaTable.h"
@@ -308,6 +309,7 @@ int32_t IDMLStoryWriter::writeCharacterStyleRange(VKStorySegment *segment) {
       run.lastValue & (kVKLeadingSet | kVKLeadingAddedToPointSize | kVKLeadingProportional);
   CharacterRangeKey key{
       run.attributes,
+      VKAttributeValuesHash(run.attributes),
       VKFamilyStyles(documentData ? documentData->characterStyleGroup : nullptr),
       run.appliedStyle,
       depth,
@@ -411,8 +413,16 @@ size_t IDMLStoryWriter::RangeStyleKeyHash::operator()(const RangeStyleKey &key) 
   return hash * 31 + static_cast<size_t>(key.styleID);
 }
 
+bool IDMLStoryWriter::CharacterRangeKey::operator==(const CharacterRangeKey &other) const {
+  return attributesHash == other.attributesHash && styles == other.styles &&
+         appliedStyle == other.appliedStyle && depth == other.depth && flags == other.flags &&
+         leadingFlags == other.leadingFlags && leadingBits == other.leadingBits &&
+         pointSizeBits == other.pointSizeBits &&
+         VKSameAttributeValues(attributes, other.attributes);
+}
+
 size_t IDMLStoryWriter::CharacterRangeKeyHash::operator()(const CharacterRangeKey &key) const {
-  size_t hash = std::hash<const void *>()(key.attributes);
+  size_t hash = static_cast<size_t>(key.attributesHash);
   hash = hash * 31 + std::hash<const void *>()(key.styles);
   hash = hash * 31 + static_cast<size_t>(key.appliedStyle);
   hash = hash * 31 + static_cast<size_t>(key.depth);
@@ -435,6 +445,7 @@ void dropEntries(Map &map) {
 
 void IDMLStoryWriter::keepRangeBytes(bool keep) {
   rangeBytesKept = keep;
+  valueWriter.keepValueBytes(keep);
   rangeBytesSize = 0;
   dropEntries(characterRangeBytes);
   dropEntries(rangeAttributeBytes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -215,6 +216,61 @@ TEST(StoriesTest, RangesSharingAttributesWriteAsWrittenOneByOne) {
   EXPECT_EQ(countOf(fresh, "\t\t\t\t\t<AppliedFont type=\"string\">"), 6u) << fresh;
   EXPECT_TRUE(contains(fresh, "<Leading type=\"unit\">14</Leading>"));
   EXPECT_TRUE(contains(fresh, "<Leading type=\"unit\">15</Leading>"));
+}
+
+// Ranges holding dictionaries of their own share bytes only where the
+// values and their order are equal: each range reads as written alone.
+TEST(StoriesTest, RangesOfTheirOwnDictionariesWriteAsWrittenOneByOne) {
+  const VKIDMLSchemaEntry *schema = VKIDMLSchemaElement(vkIDMLKind::kCharacterStyleRange);
+  struct Setting {
+    const char *name;
+    double value;
+  };
+  auto dictionary = [&](std::initializer_list<Setting> settings) {
+    auto attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    for (const Setting &setting : settings)
+      EXPECT_NE(VKSetAttributeByName(attributes.get(), schema, setting.name, &setting.value),
+                nullptr);
+    return attributes;
+  };
+  const VKRef<VKBinaryDict> dictionaries[] = {
+      dictionary({{"PointSize", 9}, {"Tracking", 0.02}}),
+      dictionary({{"PointSize", 9}, {"Tracking", 0.02}}),  // equal values
+      dictionary({{"Tracking", 0.02}, {"PointSize", 9}}),  // in another order
+      dictionary({{"PointSize", 9.5}, {"Tracking", 0.02}}),
+      dictionary({{"PointSize", 9}, {"Tracking", 0.02}, {"HorizontalScale", 0.9}}),
+      dictionary({{"PointSize", 9}}),
+      dictionary({}),
+      dictionary({{"PointSize", 9}, {"Tracking", 0.02}}),
+  };
+  StoryFixture fixture;
+  const std::u16string text = u"aa bb cc dd ee ff gg hh";
+  VKStory *story = fixture.add(makeStory(0x1b4, text, fixture.normalParagraphStyle()));
+  story->record.characterRuns = VKRef<VKArray>();
+  const int32_t count = static_cast<int32_t>(std::size(dictionaries));
+  for (int32_t index = 0; index < count; ++index) {
+    const int32_t end = index + 1 < count ? 3 * (index + 1) : static_cast<int32_t>(text.size()) + 1;
+    addRun(&story->record.characterRuns, 3 * index, end, 0);
+    static_cast<VKAttributesRun *>(story->record.characterRuns->objectAtIndex(index))
+        ->record.attributes = dictionaries[index];
+  }
+  fixture.subject.writer->storyWriter->keepRangeBytes(false);
+  const std::string fresh = fixture.write(story);
+  fixture.subject.writer->storyWriter->keepRangeBytes(true);
+  fixture.subject.writer->context.writtenSelves.clear();
+  const std::string kept = fixture.write(story);
+  // Kept across stories as well: the story written again with all its
+  // ranges' bytes already kept.
+  fixture.subject.writer->context.writtenSelves.clear();
+  const std::string keptAgain = fixture.write(story);
+  fixture.subject.writer->storyWriter->keepRangeBytes(false);
+  EXPECT_EQ(kept, fresh);
+  EXPECT_EQ(keptAgain, fresh);
+  EXPECT_EQ(countOf(fresh, "<CharacterStyleRange"), 8u) << fresh;
+  EXPECT_EQ(countOf(fresh, "PointSize=\"9\" Tracking=\"20\""), 4u) << fresh;
+  EXPECT_EQ(countOf(fresh, "Tracking=\"20\" PointSize=\"9\""), 1u) << fresh;
+  EXPECT_EQ(countOf(fresh, "PointSize=\"9.5\""), 1u);
+  EXPECT_EQ(countOf(fresh, "HorizontalScale=\"90\""), 1u);
 }
 
 TEST(StoriesTest, AStoryWithoutSegmentsWritesTheDefaultRanges) {

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
+#include "engine/foundation/containers/VKObject.h"
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 
@@ -87,6 +89,10 @@ class IDMLValueWriter : public IDMLPartWriter {
   // "CharacterStyle/" and the style's reference name, or the reference of
   // no character style for 0 or without character styles.
   std::string characterStyleReference(int32_t styleID);
+  // Starts or ends keeping the bytes writeSchemaAttributes writes for each
+  // value (for a caller during which the document does not change); both
+  // drop what was kept.
+  void keepValueBytes(bool keep);
   // @@MEMBERS@@
 
   IDMLFontWriter &fontWriter;
@@ -102,12 +108,35 @@ class IDMLValueWriter : public IDMLPartWriter {
   // writeSchemaAttributes's schema entries by list and key, a slot for each
   // pair whose hash picks it: every range of a book looks up the same few
   // keys, and each look-up is otherwise a search of the schema table. Only
-  // the table's own lists are kept here: they never change.
+  // the table's own lists are kept here: they never change. A book's ranges
+  // use a few hundred pairs; with this many slots few of them share one (at
+  // 512, a fifth of the look-ups found the slot taken by another pair).
   struct SchemaEntrySlot {
     const VKIDMLSchemaEntry *schema = nullptr;  // null in an empty slot
     const VKIDMLSchemaEntry *entry = nullptr;   // null for a key the list lacks
     int32_t key = 0;
   };
-  static constexpr size_t kSchemaEntrySlots = 512;
+  static constexpr size_t kSchemaEntrySlots = 4096;
   std::array<SchemaEntrySlot, kSchemaEntrySlots> schemaEntries_{};
+  // While kept, the bytes writeAttributeValue wrote for a value through an
+  // entry at a depth, and how far they moved the depth: the ranges of a book
+  // hold few values, each written again in range after range. A string or
+  // other object value is known by the object, which is retained, so that
+  // no other object takes its address.
+  struct ValueKey {
+    const VKIDMLSchemaEntry *entry;
+    uint64_t words[3];  // the value's bytes
+    int32_t depth;      // of a property's element; 0 for an XML attribute
+    bool operator==(const ValueKey &) const = default;
+  };
+  struct ValueKeyHash {
+    size_t operator()(const ValueKey &key) const;
+  };
+  struct ValueBytes {
+    std::string bytes;
+    int32_t depthMoved = 0;
+    VKRef<VKObject> object;
+  };
+  bool valueBytesKept_ = false;
+  std::unordered_map<ValueKey, ValueBytes, ValueKeyHash> valueBytes_;
 };

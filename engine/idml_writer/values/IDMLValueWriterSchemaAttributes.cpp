@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -219,6 +220,10 @@ class ValueText {
   std::string owned;
 };
 
+// Kept value bytes are dropped past this many values and made again as
+// ranges need them.
+constexpr size_t kMostKeptValues = 1u << 16;
+
 // Whether the list lies in the schema table, whose lists never change; a
 // list made elsewhere may be another one at the same address next time.
 bool isTableList(const VKIDMLSchemaEntry *list) {
@@ -260,9 +265,44 @@ int32_t IDMLValueWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
     if (entry == nullptr || entry->key == 0 || entry->valueType == 0) continue;
     if (entry->flags & kVKIDMLFlagNotWrittenGenerically) continue;
     if (((entry->flags & kVKIDMLFlagProperty) != 0) != properties) continue;
-    writeAttributeValue(&attribute->attributeValue, entry, entry->valueType);
+    // A Self may be made unique as it is written: never kept.
+    if (!valueBytesKept_ || !output.isOpen() ||
+        (entry->name != nullptr && std::strcmp(entry->name, "Self") == 0)) {
+      writeAttributeValue(&attribute->attributeValue, entry, entry->valueType);
+      continue;
+    }
+    ValueKey key{entry, {}, properties ? depth : 0};
+    static_assert(sizeof key.words == sizeof(VKAttributeValue));
+    std::memcpy(key.words, &attribute->attributeValue, sizeof key.words);
+    auto [kept, added] = valueBytes_.try_emplace(key);
+    if (added) {
+      const VKAttributeValue &value = attribute->attributeValue;
+      if (value.type == kVKAttributeTypeString || value.type == kVKAttributeTypeObject)
+        kept->second.object = VKRef<VKObject>::retain(value.value.object);
+      const int32_t before = depth;
+      {
+        IDMLOutput::Recording recording(output, kept->second.bytes);
+        writeAttributeValue(&value, entry, entry->valueType);
+      }
+      kept->second.depthMoved = depth - before;
+    } else {
+      output.writeRecorded(kept->second.bytes);
+      depth += kept->second.depthMoved;
+    }
   }
+  if (valueBytes_.size() > kMostKeptValues) keepValueBytes(true);
   return 0;
+}
+
+size_t IDMLValueWriter::ValueKeyHash::operator()(const ValueKey &key) const {
+  uint64_t hash = VKHashStep(reinterpret_cast<uintptr_t>(key.entry), key.words[0]);
+  hash = VKHashStep(hash, key.words[1] + std::rotl(key.words[2], 32));
+  return static_cast<size_t>(VKHashFinish(hash + static_cast<uint32_t>(key.depth)));
+}
+
+void IDMLValueWriter::keepValueBytes(bool keep) {
+  valueBytesKept_ = keep;
+  if (!valueBytes_.empty()) valueBytes_ = {};
 }
 
 int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,

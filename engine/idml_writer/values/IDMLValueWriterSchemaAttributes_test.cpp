@@ -576,6 +576,47 @@ TEST(IDMLWriterSchemaAttributes, KeptRangeBytesMatchFreshWriting) {
 
 namespace {
 
+// Values kept while ranges are written come out as written afresh: each
+// by its own number, text object and depth.
+TEST(IDMLWriterSchemaAttributes, KeptValueBytesMatchFreshWriting) {
+  auto withStyle = [](const char *style, double pointSize) {
+    auto attributes = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    storeNumber(attributes.get(), "PointSize", pointSize);
+    const auto text = VKRef<VKString>::adopt(new VKString(style));
+    const VKString *source = text.get();
+    EXPECT_NE(VKSetAttributeByName(attributes.get(), textDefaultSchema(), "FontStyle", &source),
+              nullptr);
+    storeNumber(attributes.get(), "Leading", pointSize + 2);
+    return attributes;
+  };
+  const VKRef<VKBinaryDict> dictionaries[] = {
+      withStyle("Bold", 9),   withStyle("Bold", 9),    withStyle("Italic", 9),
+      withStyle("Bold", 9.5), withStyle("Italic", 12),
+  };
+  auto written = [&](bool keep) {
+    WriterWithStream fixture;
+    fixture.writer->valueWriter->keepValueBytes(keep);
+    fixture.writer->writeString(std::string(4090, 'x'));
+    for (int32_t depth : {3, 4, 3}) {
+      for (const VKRef<VKBinaryDict> &attributes : dictionaries) {
+        for (bool properties : {false, true}) {
+          fixture.writer->depth = depth;
+          fixture.writer->valueWriter->writeSchemaAttributes(attributes.get(), textDefaultSchema(),
+                                                             properties);
+          fixture.writer->writeString("|" + std::to_string(fixture.writer->depth) + "|");
+        }
+      }
+    }
+    fixture.writer->valueWriter->keepValueBytes(false);
+    return fixture.output();
+  };
+  const std::string fresh = written(false);
+  EXPECT_EQ(written(true), fresh);
+  EXPECT_NE(fresh.find("|3| PointSize=\"12\" FontStyle=\"Italic\"|3|"), std::string::npos) << fresh;
+  EXPECT_NE(fresh.find("|4|\t\t\t\t<Leading type=\"unit\">11.5</Leading>"), std::string::npos)
+      << fresh;
+}
+
 // A bullet or numbering style kept by name is referenced as the style's own
 // Self is written: a ":" of the name is "%3a", with no backslash before it.
 TEST(IDMLWriterSchemaAttributes, StyleNamesReferenceAsTheirSelf) {
