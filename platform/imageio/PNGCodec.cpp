@@ -85,7 +85,7 @@ constexpr int kQuickLevel = 3;
 constexpr size_t kIDATBytes = 8192;
 // Image data of at most this many bytes is compressed by libpng with a
 // smaller window than zlib's default, its stream header changed to match.
-constexpr uint64_t kLibpngSmallImageData = 16384;
+constexpr uint64_t kLibpngSmallImageData = uint64_t{16} << 10;
 
 #if defined(__x86_64__)
 // Whether the processor has the multiply-adds of bytes (SSSE3) the checksum
@@ -104,8 +104,8 @@ bool canSumBytesInVectors() {
 // every block zlib's own loop folds after.
 __attribute__((target("ssse3"))) uint32_t vectorAdler32(uint32_t adler, const uint8_t *bytes,
                                                         size_t length) {
-  constexpr uint32_t kBase = 65521;
-  constexpr size_t kBlock = 5536;  // 32-byte groups within zlib's 5552
+  constexpr uint32_t kBase = (1u << 16) - 15;  // the largest prime below 2^16
+  constexpr size_t kBlock = 5536;              // 32-byte groups within zlib's 5552
   uint64_t sum = adler & 0xFFFF;
   uint64_t weighted = adler >> 16;
   const __m128i firstWeights =
