@@ -1,6 +1,7 @@
 #include "engine/pdf/content/fonts/VKPDFToUnicodeCMap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -392,6 +393,13 @@ struct VKPDFToUnicodeIndex {
   int64_t rangeCount = 0;
   std::vector<Code> chars;  // ascending codes, each once
   std::vector<Span> spans;  // ascending, apart
+  // Both lists again as one slot a code from tableFirst on, where the codes
+  // they hold lie close enough together: a glyph's look-up reads one slot
+  // instead of searching both lists. A slot holds a bfchar entry as entry
+  // + 1, a bfrange entry as -(entry + 1), and 0 for no entry. Empty when
+  // the codes lie too far apart.
+  int32_t tableFirst = 0;
+  std::vector<int32_t> byCode;
 };
 
 namespace {
@@ -460,6 +468,35 @@ void indexRanges(const VKPDFFont *font, VKPDFToUnicodeIndex *index) {
   }
 }
 
+// The most codes the slot table covers: 64 KB a font at most.
+constexpr int32_t kMostTableCodes = 16384;
+
+void tableCodes(VKPDFToUnicodeIndex *index) {
+  if (index->chars.empty() && index->spans.empty()) return;
+  // Entries are kept as 32-bit slots.
+  if (index->charCount >= INT32_MAX || index->rangeCount >= INT32_MAX) return;
+  int32_t lowest = kLastCode;
+  int32_t highest = 0;
+  if (!index->chars.empty()) {
+    lowest = index->chars.front().code;
+    highest = index->chars.back().code;
+  }
+  if (!index->spans.empty()) {
+    lowest = std::min(lowest, index->spans.front().first);
+    highest = std::max(highest, index->spans.back().last);
+  }
+  if (highest - lowest + 1 > kMostTableCodes) return;
+  index->tableFirst = lowest;
+  index->byCode.assign(static_cast<size_t>(highest - lowest + 1), 0);
+  for (const auto &span : index->spans) {
+    for (int32_t code = span.first; code <= span.last; ++code)
+      index->byCode[static_cast<size_t>(code - lowest)] = -static_cast<int32_t>(span.entry + 1);
+  }
+  // A bfchar entry goes before any bfrange entry of its code.
+  for (const auto &chr : index->chars)
+    index->byCode[static_cast<size_t>(chr.code - lowest)] = static_cast<int32_t>(chr.entry + 1);
+}
+
 }  // namespace
 
 void VKPDFIndexToUnicode(VKPDFFont *font) {
@@ -471,6 +508,7 @@ void VKPDFIndexToUnicode(VKPDFFont *font) {
   index->rangeCount = countOf(font->toUnicodeRanges);
   indexChars(font, index);
   indexRanges(font, index);
+  tableCodes(index);
   font->toUnicodeIndex = index;
 }
 
@@ -486,6 +524,14 @@ VKPDFToUnicodeEntry VKPDFFindToUnicodeEntry(const VKPDFFont *font, uint16_t code
   const VKPDFToUnicodeIndex *index = font->toUnicodeIndex;
   if (index != nullptr && index->charCount == countOf(font->toUnicodeChars) &&
       index->rangeCount == countOf(font->toUnicodeRanges)) {
+    if (!index->byCode.empty()) {
+      const int64_t at = static_cast<int64_t>(code) - index->tableFirst;
+      if (at < 0 || at >= static_cast<int64_t>(index->byCode.size())) return found;
+      const int32_t slot = index->byCode[static_cast<size_t>(at)];
+      if (slot > 0) found.charIndex = slot - 1;
+      if (slot < 0) found.rangeIndex = -static_cast<int64_t>(slot) - 1;
+      return found;
+    }
     const auto chr = std::lower_bound(index->chars.begin(), index->chars.end(), code,
                                       [](const auto &item, uint16_t c) { return item.code < c; });
     if (chr != index->chars.end() && chr->code == code) {

@@ -217,6 +217,53 @@ TEST(VKPDFCharCodeToUnicode, ToUnicodeIndexKeepsTheFirstEntryOfACode) {
   EXPECT_EQ(mapped(font, 0x70, true), Units{0x71});
 }
 
+// Codes that lie close together are looked up in one slot a code: the same
+// entries answer as without the index, below and above the codes mapped too.
+TEST(VKPDFCharCodeToUnicode, ToUnicodeIndexOfCloseCodesAnswersAsTheScan) {
+  TestFont font("Custom");
+  font.map(0x141, {0x61});
+  font.map(0x141, {0x62});
+  font.map(0x150, {0x63});
+  font.map(0x1F0, {});  // maps to nothing
+  font.mapRange(0x140, 0x14F, {0x100});
+  font.mapRange(0x130, 0x145, {0x200});
+  font.mapRange(0x14A, 0x160, {0x400});
+  font.mapRange(0x170, 0x16F, {0x500});  // empty
+  font.mapRange(0x1E0, 0x1FF, {0x600});
+  const auto lookupAll = [&] {
+    std::vector<std::pair<bool, Units>> values;
+    for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+      VKPDFUnicodeValue value = {};
+      const bool found = VKPDFToUnicodeLookup(font.get(), static_cast<uint16_t>(code), &value);
+      values.emplace_back(found, unitsOf(value));
+    }
+    return values;
+  };
+  const auto scanned = lookupAll();
+  EXPECT_EQ(scanned[0x141].second, Units{0x61});
+  EXPECT_EQ(scanned[0x142].second, Units{0x102});
+  EXPECT_EQ(scanned[0x13F].second, Units{0x20F});
+  EXPECT_EQ(scanned[0x150].second, Units{0x63});
+  EXPECT_EQ(scanned[0x151].second, Units{0x407});
+  EXPECT_FALSE(scanned[0x12F].first);
+  EXPECT_FALSE(scanned[0x170].first);
+  EXPECT_FALSE(scanned[0x200].first);
+
+  VKPDFIndexToUnicode(font.get());
+  ASSERT_NE(font->toUnicodeIndex, nullptr);
+  const auto indexed = lookupAll();
+  for (uint32_t code = 0; code <= 0xFFFF; ++code) ASSERT_EQ(indexed[code], scanned[code]) << code;
+  for (const uint16_t code : {0x0, 0x12F, 0x1F0, 0x1FF, 0x200, 0xFFFF}) {
+    const VKPDFToUnicodeEntry entry = VKPDFFindToUnicodeEntry(font.get(), code);
+    EXPECT_EQ(entry.charIndex, code == 0x1F0 ? 3 : -1) << code;
+    EXPECT_EQ(entry.rangeIndex, code == 0x1FF ? 4 : -1) << code;
+  }
+
+  // An entry added after the index is found by the scan.
+  font.map(0x10, {0x71});
+  EXPECT_EQ(mapped(font, 0x10, true), Units{0x71});
+}
+
 TEST(VKPDFCharCodeToUnicode, CJKCollections) {
   TestFont identity("Identity-H");
   identity->characterCollection = kVKPDFCollectionJapan1;
