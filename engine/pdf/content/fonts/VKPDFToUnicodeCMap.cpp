@@ -468,8 +468,12 @@ void indexRanges(const VKPDFFont *font, VKPDFToUnicodeIndex *index) {
   }
 }
 
-// The most codes the slot table covers: 64 KB a font at most.
+// The most codes the slot table covers: 64 KB a font at most. Past the
+// codes of one byte, a quarter of its slots at least must hold an entry, so
+// that a font with a few codes far apart takes no large table.
 constexpr int32_t kMostTableCodes = 16384;
+constexpr int32_t kOneByteCodes = 256;
+constexpr int64_t kSlotsPerMappedCode = 4;
 
 void tableCodes(VKPDFToUnicodeIndex *index) {
   if (index->chars.empty() && index->spans.empty()) return;
@@ -485,9 +489,13 @@ void tableCodes(VKPDFToUnicodeIndex *index) {
     lowest = std::min(lowest, index->spans.front().first);
     highest = std::max(highest, index->spans.back().last);
   }
-  if (highest - lowest + 1 > kMostTableCodes) return;
+  const int32_t width = highest - lowest + 1;
+  int64_t mapped = static_cast<int64_t>(index->chars.size());
+  for (const auto &span : index->spans) mapped += span.last - span.first + 1;
+  if (width > kMostTableCodes || (width > kOneByteCodes && width > kSlotsPerMappedCode * mapped))
+    return;
   index->tableFirst = lowest;
-  index->byCode.assign(static_cast<size_t>(highest - lowest + 1), 0);
+  index->byCode.assign(static_cast<size_t>(width), 0);
   for (const auto &span : index->spans) {
     for (int32_t code = span.first; code <= span.last; ++code)
       index->byCode[static_cast<size_t>(code - lowest)] = -static_cast<int32_t>(span.entry + 1);
