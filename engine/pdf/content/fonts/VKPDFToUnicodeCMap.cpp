@@ -471,7 +471,7 @@ void indexRanges(const VKPDFFont *font, VKPDFToUnicodeIndex *index) {
 // The most codes the slot table covers: 64 KB a font at most. Past the
 // codes of one byte, a quarter of its slots at least must hold an entry, so
 // that a font with a few codes far apart takes no large table.
-constexpr int32_t kMostTableCodes = 16384;
+constexpr int32_t kMostTableCodes = 1 << 14;
 constexpr int32_t kOneByteCodes = 256;
 constexpr int64_t kSlotsPerMappedCode = 4;
 
