@@ -70,6 +70,18 @@ std::vector<uint16_t> mapped(const TestFont &font, uint16_t code, bool expected)
 
 using Units = std::vector<uint16_t>;
 
+// The ToUnicode look-up of every two-byte code: whether it found an entry,
+// and the units it gave.
+std::vector<std::pair<bool, Units>> lookUpEveryCode(const TestFont &font) {
+  std::vector<std::pair<bool, Units>> values;
+  for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+    VKPDFUnicodeValue value = {};
+    const bool found = VKPDFToUnicodeLookup(font.get(), static_cast<uint16_t>(code), &value);
+    values.emplace_back(found, unitsOf(value));
+  }
+  return values;
+}
+
 TEST(VKPDFCharCodeToUnicode, SimpleFontsFollowTheirEncodingFirst) {
   TestFont winAnsi("WinAnsiEncoding");
   winAnsi.map(0x93, {0x58});
@@ -188,16 +200,7 @@ TEST(VKPDFCharCodeToUnicode, ToUnicodeIndexKeepsTheFirstEntryOfACode) {
   font.mapRange(0xFFF0, 0x1FFFF, {0x700});  // ends past the last code
   font.mapRange(0x10, 0x20, {0x800});
   font.mapRange(0x05, 0x12, {0x900});
-  const auto lookupAll = [&] {
-    std::vector<std::pair<bool, Units>> values;
-    for (uint32_t code = 0; code <= 0xFFFF; ++code) {
-      VKPDFUnicodeValue value = {};
-      const bool found = VKPDFToUnicodeLookup(font.get(), static_cast<uint16_t>(code), &value);
-      values.emplace_back(found, unitsOf(value));
-    }
-    return values;
-  };
-  const auto scanned = lookupAll();
+  const auto scanned = lookUpEveryCode(font);
   EXPECT_EQ(scanned[0x41].second, Units{0x61});
   EXPECT_EQ(scanned[0x44].second, Units{0x104});
   EXPECT_EQ(scanned[0x3F].second, Units{0x20F});
@@ -210,7 +213,7 @@ TEST(VKPDFCharCodeToUnicode, ToUnicodeIndexKeepsTheFirstEntryOfACode) {
 
   VKPDFIndexToUnicode(font.get());
   ASSERT_NE(font->toUnicodeIndex, nullptr);
-  const auto indexed = lookupAll();
+  const auto indexed = lookUpEveryCode(font);
   for (uint32_t code = 0; code <= 0xFFFF; ++code) ASSERT_EQ(indexed[code], scanned[code]) << code;
 
   font.map(0x70, {0x71});
@@ -230,16 +233,7 @@ TEST(VKPDFCharCodeToUnicode, ToUnicodeIndexOfCloseCodesAnswersAsTheScan) {
   font.mapRange(0x14A, 0x160, {0x400});
   font.mapRange(0x170, 0x16F, {0x500});  // empty
   font.mapRange(0x1E0, 0x1FF, {0x600});
-  const auto lookupAll = [&] {
-    std::vector<std::pair<bool, Units>> values;
-    for (uint32_t code = 0; code <= 0xFFFF; ++code) {
-      VKPDFUnicodeValue value = {};
-      const bool found = VKPDFToUnicodeLookup(font.get(), static_cast<uint16_t>(code), &value);
-      values.emplace_back(found, unitsOf(value));
-    }
-    return values;
-  };
-  const auto scanned = lookupAll();
+  const auto scanned = lookUpEveryCode(font);
   EXPECT_EQ(scanned[0x141].second, Units{0x61});
   EXPECT_EQ(scanned[0x142].second, Units{0x102});
   EXPECT_EQ(scanned[0x13F].second, Units{0x20F});
@@ -251,7 +245,7 @@ TEST(VKPDFCharCodeToUnicode, ToUnicodeIndexOfCloseCodesAnswersAsTheScan) {
 
   VKPDFIndexToUnicode(font.get());
   ASSERT_NE(font->toUnicodeIndex, nullptr);
-  const auto indexed = lookupAll();
+  const auto indexed = lookUpEveryCode(font);
   for (uint32_t code = 0; code <= 0xFFFF; ++code) ASSERT_EQ(indexed[code], scanned[code]) << code;
   for (const uint16_t code : {0x0, 0x12F, 0x1F0, 0x1FF, 0x200, 0xFFFF}) {
     const VKPDFToUnicodeEntry entry = VKPDFFindToUnicodeEntry(font.get(), code);
