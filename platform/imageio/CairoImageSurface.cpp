@@ -6,11 +6,34 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#include "platform/imageio/ProcessorFeatures.h"
 #endif
 
 namespace ardix::platform {
 
 namespace {
+
+// Row y of an image surface's words.
+const uint32_t *rowWords(cairo_surface_t *surface, int32_t y) {
+  const uint8_t *data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  return reinterpret_cast<const uint32_t *>(data + static_cast<int64_t>(y) * stride);
+}
+
+// The colour samples of a row's pixels that are not opaque, written straight
+// (not premultiplied) over the pixels copied as opaque ones, each pixel
+// taking pixelBytes bytes of destination.
+void straightenTranslucent(const uint32_t *source, int32_t width, uint8_t *destination,
+                           size_t pixelBytes) {
+  for (int32_t x = 0; x < width; ++x) {
+    const uint32_t pixel = source[x];
+    const uint32_t alpha = pixel >> 24;
+    if (alpha == 255) continue;
+    uint8_t *straight = destination + static_cast<size_t>(x) * pixelBytes;
+    for (int c = 0; c < 3; ++c)
+      straight[c] = StraightenSample((pixel >> (16 - 8 * c)) & 0xFF, alpha);
+  }
+}
 
 // The bytes R, G, B, A of memory read as one native word, and back: cairo's
 // ARGB32 word (alpha in the top byte) of the same four samples.
@@ -31,16 +54,6 @@ constexpr uint32_t ARGBToRGBAWord(uint32_t pixel) {
 static_assert(RGBAWordToARGB(ARGBToRGBAWord(0x80112233u)) == 0x80112233u);
 
 #if defined(__x86_64__)
-// Whether the processor shuffles bytes (asked once; the processor's features
-// may not be known yet while static objects are made).
-bool canShuffleBytes() {
-  static const bool canShuffle = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3");
-  }();
-  return canShuffle;
-}
-
 // The first pixels of a row as CopyRowRGB's opaque pass writes them, four
 // words shuffled to their twelve bytes R, G, B at a time. Each group is
 // stored as sixteen bytes, the last four written again after it, so it
@@ -136,10 +149,7 @@ void CairoImageSurface::CopyRows(cairo_surface_t *surface, uint8_t *rows) {
 void CairoImageSurface::CopyRow(cairo_surface_t *surface, int32_t y,
                                 uint8_t *__restrict destination) {
   const int32_t width = cairo_image_surface_get_width(surface);
-  const uint8_t *data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const auto *__restrict source =
-      reinterpret_cast<const uint32_t *>(data + static_cast<int64_t>(y) * stride);
+  const uint32_t *__restrict source = rowWords(surface, y);
   // Every pixel first as an opaque one, already straight (a loop without
   // branches); a row with any other alpha is walked again for those pixels.
   uint32_t opaque = 255;
@@ -149,29 +159,18 @@ void CairoImageSurface::CopyRow(cairo_surface_t *surface, int32_t y,
     const uint32_t word = ARGBToRGBAWord(pixel);
     std::memcpy(destination + static_cast<size_t>(x) * 4, &word, sizeof word);
   }
-  if (opaque == 255) return;
-  for (int32_t x = 0; x < width; ++x) {
-    const uint32_t pixel = source[x];
-    const uint32_t alpha = pixel >> 24;
-    if (alpha == 255) continue;
-    uint8_t *straight = destination + static_cast<size_t>(x) * 4;
-    for (int c = 0; c < 3; ++c)
-      straight[c] = StraightenSample((pixel >> (16 - 8 * c)) & 0xFF, alpha);
-  }
+  if (opaque != 255) straightenTranslucent(source, width, destination, 4);
 }
 
 void CairoImageSurface::CopyRowRGB(cairo_surface_t *surface, int32_t y,
                                    uint8_t *__restrict destination) {
   const int32_t width = cairo_image_surface_get_width(surface);
-  const uint8_t *data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const auto *__restrict source =
-      reinterpret_cast<const uint32_t *>(data + static_cast<int64_t>(y) * stride);
+  const uint32_t *__restrict source = rowWords(surface, y);
   // As CopyRow: every pixel first as an opaque one, then the others again.
   uint32_t opaque = 255;
   int32_t x = 0;
 #if defined(__x86_64__)
-  if (canShuffleBytes()) x = shuffleRowRGB(source, destination, width, &opaque);
+  if (ProcessorHasSSSE3()) x = shuffleRowRGB(source, destination, width, &opaque);
 #endif
   if constexpr (kLittle) {
     // Four pixels make twelve bytes, stored as two words: a pixel's word
@@ -198,15 +197,7 @@ void CairoImageSurface::CopyRowRGB(cairo_surface_t *surface, int32_t y,
     rgb[1] = static_cast<uint8_t>(pixel >> 8);
     rgb[2] = static_cast<uint8_t>(pixel);
   }
-  if (opaque == 255) return;
-  for (x = 0; x < width; ++x) {
-    const uint32_t pixel = source[x];
-    const uint32_t alpha = pixel >> 24;
-    if (alpha == 255) continue;
-    uint8_t *straight = destination + static_cast<size_t>(x) * 3;
-    for (int c = 0; c < 3; ++c)
-      straight[c] = StraightenSample((pixel >> (16 - 8 * c)) & 0xFF, alpha);
-  }
+  if (opaque != 255) straightenTranslucent(source, width, destination, 3);
 }
 
 bool CairoImageSurface::IsOpaque(cairo_surface_t *surface) {

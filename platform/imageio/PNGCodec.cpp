@@ -16,6 +16,7 @@
 #endif
 
 #include "platform/imageio/ImageCodecs.h"
+#include "platform/imageio/ProcessorFeatures.h"
 
 namespace ardix::platform {
 
@@ -88,17 +89,6 @@ constexpr size_t kIDATBytes = 8192;
 constexpr uint64_t kLibpngSmallImageData = uint64_t{16} << 10;
 
 #if defined(__x86_64__)
-// Whether the processor has the multiply-adds of bytes (SSSE3) the checksum
-// takes (asked once; the processor's features may not be known yet while
-// static objects are made).
-bool canSumBytesInVectors() {
-  static const bool canSum = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3");
-  }();
-  return canSum;
-}
-
 // zlib's adler32 for bytes, 32 at a time: the byte sums by sums of absolute
 // differences, the weighted sums by multiply-adds, folded modulo 65521 after
 // every block zlib's own loop folds after.
@@ -153,7 +143,7 @@ __attribute__((target("ssse3"))) uint32_t vectorAdler32(uint32_t adler, const ui
 
 uint32_t Adler32(uint32_t adler, const uint8_t *bytes, size_t length) {
 #if defined(__x86_64__)
-  if (canSumBytesInVectors()) return vectorAdler32(adler, bytes, length);
+  if (ProcessorHasSSSE3()) return vectorAdler32(adler, bytes, length);
 #endif
   return static_cast<uint32_t>(adler32_z(adler, bytes, length));
 }

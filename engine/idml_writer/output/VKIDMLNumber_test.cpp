@@ -64,6 +64,18 @@ std::string generalText(int precision, double value) {
   return expected;
 }
 
+// Whether the number printer writes value as the general form does at that
+// precision; a failure names both texts.
+bool printsAsGeneralText(int precision, double value) {
+  char text[kVKIDMLNumberTextSize];
+  VKFormatIDMLNumberInto(precision, value, text);
+  const std::string expected = generalText(precision, value);
+  if (expected == text) return true;
+  ADD_FAILURE() << precision << " digits of " << std::hexfloat << value << ": " << text
+                << " instead of " << expected;
+  return false;
+}
+
 void expectNumberTexts() {
   for (const NumberCase &test : kNumberCases) {
     SCOPED_TRACE(test.text);
@@ -173,14 +185,7 @@ TEST(VKFormatIDMLNumber, FractionsMatchTheGeneralForm) {
   }
   for (const int precision : {16, 15, 12, 6, 1}) {
     for (const double value : values) {
-      char text[kVKIDMLNumberTextSize];
-      VKFormatIDMLNumberInto(precision, value, text);
-      const std::string expected = generalText(precision, value);
-      if (expected != text) {
-        ADD_FAILURE() << precision << " digits of " << std::hexfloat << value << ": " << text
-                      << " instead of " << expected;
-        return;
-      }
+      if (!printsAsGeneralText(precision, value)) return;
     }
   }
 }
@@ -234,14 +239,7 @@ TEST(VKFormatIDMLNumber, RoundingEdgesMatchTheGeneralForm) {
       // general form's "-0".
       if (magnitude == 0) continue;
       for (const double value : {magnitude, -magnitude}) {
-        char text[kVKIDMLNumberTextSize];
-        VKFormatIDMLNumberInto(precision, value, text);
-        const std::string expected = generalText(precision, value);
-        if (expected != text) {
-          ADD_FAILURE() << precision << " digits of " << std::hexfloat << value << ": " << text
-                        << " instead of " << expected;
-          return;
-        }
+        if (!printsAsGeneralText(precision, value)) return;
       }
     }
   }
