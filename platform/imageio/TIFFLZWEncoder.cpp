@@ -21,51 +21,58 @@ constexpr size_t kCheckGap = 10 * 1000;
 // that needs a wider code, or the one that fills the table.
 constexpr uint32_t ChangeCode(int bits) { return std::min(1u << bits, kCodeMax - 1); }
 
-// Packs codes most significant bit first. Each code stores eight bytes and
-// moves on by the whole bytes it completed, without a branch: the buffer
-// has kSlack bytes beyond the most a strip can need.
+// Packs codes most significant bit first. The bits not yet stored sit at
+// the top of a 64-bit word; once it holds 32 or more, their first four
+// bytes are stored, so most codes only shift their bits in. The buffer has
+// kSlack bytes beyond the most a strip can need.
 struct BitWriter {
   static constexpr size_t kSlack = 8;
   uint8_t *const start;
   uint8_t *out = start;
   uint64_t pending = 0;
-  int pendingBits = 0;
+  // 64 less the bits held in pending.
+  int room = 64;
 
   // The bits put so far: the ratio check counts them from the last clear.
-  int64_t bitsWritten() const { return (out - start) * int64_t{8} + pendingBits; }
+  int64_t bitsWritten() const { return (out - start) * int64_t{8} + (64 - room); }
 
   void put(uint32_t code, int bits) {
-    pending = (pending << bits) | code;
-    pendingBits += bits;
-    uint64_t word = pending << (64 - pendingBits);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    std::memcpy(out, &word, sizeof word);
-    out += pendingBits >> 3;
-    pendingBits &= 7;
+    room -= bits;
+    pending |= uint64_t{code} << room;
+    if (room <= 32) {
+      auto high = static_cast<uint32_t>(pending >> 32);
+      if constexpr (std::endian::native == std::endian::little) high = __builtin_bswap32(high);
+      std::memcpy(out, &high, sizeof high);
+      out += sizeof high;
+      pending <<= 32;
+      room += 32;
+    }
   }
 
   // The bits still held, the last byte padded with zero bits.
   void finish() {
-    while (pendingBits >= 8) {
-      pendingBits -= 8;
-      *out++ = static_cast<uint8_t>(pending >> pendingBits);
+    for (; room < 64; room += 8) {
+      *out++ = static_cast<uint8_t>(pending >> 56);
+      pending <<= 8;
     }
-    if (pendingBits > 0) *out++ = static_cast<uint8_t>(pending << (8 - pendingBits));
-    pendingBits = 0;
+    room = 64;
   }
 };
 
-// How many of the first limit bytes at bytes are value, eight at a time.
-size_t CountRun(const uint8_t *bytes, size_t limit, uint8_t value) {
+// How many of the first limit bytes at bytes are value, eight at a time
+// while eight are readable (available of them, at least limit): a run
+// ending within the limit is found by one word wherever it ends.
+size_t CountRun(const uint8_t *bytes, size_t limit, size_t available, uint8_t value) {
   size_t count = 0;
   if constexpr (std::endian::native == std::endian::little) {
     const uint64_t pattern = 0x0101010101010101u * value;
-    for (; count + 8 <= limit; count += 8) {
+    for (; count < limit && count + 8 <= available; count += 8) {
       uint64_t word = 0;
       std::memcpy(&word, bytes + count, sizeof word);
       if (const uint64_t differ = word ^ pattern; differ != 0)
-        return count + static_cast<size_t>(std::countr_zero(differ) / 8);
+        return std::min(limit, count + static_cast<size_t>(std::countr_zero(differ) / 8));
     }
+    if (count >= limit) return limit;
   }
   while (count < limit && bytes[count] == value) ++count;
   return count;
@@ -77,7 +84,7 @@ void TIFFLZWEncoder::clearTable(uint32_t codesMade) {
   for (uint32_t code = kCodeFirst; code < codesMade; ++code) slots_[slotOf_[code]] = 0;
   // The single bytes have no child yet; a longer string's is emptied as
   // its code is made.
-  std::memset(lastChild_, 0, sizeof lastChild_[0] * kCodeFirst);
+  std::fill_n(lastChild_, kCodeFirst, kNoChild);
   // Each single byte is a run of one; no longer run is in the table yet.
   for (uint32_t code = 0; code < kCodeFirst; ++code) {
     runByte_[code] = static_cast<uint16_t>(code < 256 ? code + 1 : 0);
@@ -153,8 +160,8 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
       // of a run's own byte, so it takes nothing from the runs below.
       uint32_t byte = bytes[position];
       uint32_t last = lastChild_[prefix];
-      while ((last >> 12) == byte + 1) {
-        prefix = last & 0xFFFu;
+      while (static_cast<uint16_t>(last) == byte) {
+        prefix = last >> 16;
         if (++position == length) break;
         byte = bytes[position];
         last = lastChild_[prefix];
@@ -173,7 +180,7 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
         if (most > matched) {
           const size_t count =
               CountRun(bytes + position, std::min(most - matched, length - position),
-                       static_cast<uint8_t>(byte));
+                       length - position, static_cast<uint8_t>(byte));
           if (matched + count == most) {
             prefix = longest;
           } else {
@@ -183,7 +190,7 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
           continue;
         }
       } else if (const uint32_t code = find(pair, &slot); code != 0) {
-        lastChild_[prefix] = (byte + 1) << 12 | code;
+        lastChild_[prefix] = code << 16 | byte;
         prefix = code;
         ++position;
         continue;
@@ -199,10 +206,10 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
         runNext_[nextCode] = 0;
       } else {
         insert(slot, nextCode, pair);
-        lastChild_[prefix] = (byte + 1) << 12 | nextCode;
+        lastChild_[prefix] = nextCode << 16 | byte;
         runByte_[nextCode] = 0;
       }
-      lastChild_[nextCode] = 0;
+      lastChild_[nextCode] = kNoChild;
       prefix = byte;
       ++nextCode;
       if (nextCode >= changeCode) {
