@@ -78,6 +78,8 @@ size_t CountRun(const uint8_t *bytes, size_t limit, size_t available, uint8_t va
   return count;
 }
 
+uintptr_t Address(const uint8_t *byte) { return reinterpret_cast<uintptr_t>(byte); }
+
 }  // namespace
 
 void TIFFLZWEncoder::clearTable(uint32_t codesMade) {
@@ -128,21 +130,24 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
   uint32_t nextCode = kCodeFirst;
   int64_t ratio = 0;
   clearTable(codesMade_);
-  // The bytes read since the last clear are position - tableStart, and the
-  // bits written since then bitsWritten() - tableBits. The ratio is next
-  // checked once position reaches checkAt; a clear keeps the distance
+  // at: the next byte to read. Places in the strip are compared as
+  // addresses, so that the next check may lie past its end: the bytes read
+  // since the last clear are Address(at) - tableStart, and the bits
+  // written since then bitsWritten() - tableBits. The ratio is next
+  // checked once Address(at) reaches checkAt; a clear keeps the distance
   // from the table's start to the check, as libtiff keeps its checkpoint.
-  size_t position = 0;
-  size_t tableStart = 0;
+  const uint8_t *at = bytes;
+  const uint8_t *const end = bytes + length;
+  uintptr_t tableStart = Address(bytes);
   int64_t tableBits = 0;
-  size_t checkAt = kCheckGap;
+  uintptr_t checkAt = Address(bytes) + kCheckGap;
 
   // Starts a new table after a clear code written at the current width.
   auto restart = [&] {
     clearTable(nextCode);
     ratio = 0;
-    checkAt = position + (checkAt - tableStart);
-    tableStart = position;
+    checkAt = Address(at) + (checkAt - tableStart);
+    tableStart = Address(at);
     tableBits = writer.bitsWritten();
     nextCode = kCodeFirst;
     writer.put(kCodeClear, bits);
@@ -152,21 +157,20 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
 
   if (length > 0) {
     writer.put(kCodeClear, bits);
-    uint32_t prefix = bytes[0];
-    position = 1;
-    while (position < length) {
+    uint32_t prefix = *at++;
+    while (at < end) {
       // The child looked up or made last from prefix, checked first: the
       // most common step on image rows, kept short. It is never the run
       // of a run's own byte, so it takes nothing from the runs below.
-      uint32_t byte = bytes[position];
+      uint32_t byte = *at;
       uint32_t last = lastChild_[prefix];
       while (static_cast<uint16_t>(last) == byte) {
         prefix = last >> 16;
-        if (++position == length) break;
-        byte = bytes[position];
+        if (++at == end) break;
+        byte = *at;
         last = lastChild_[prefix];
       }
-      if (position == length) break;
+      if (at == end) break;
       const uint32_t pair = (prefix << 8) | byte;
       size_t slot = 0;
       // A run of byte followed by byte: the table holds every shorter run
@@ -178,24 +182,24 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
         const size_t matched = runLength_[prefix];
         const size_t most = runLength_[longest];
         if (most > matched) {
-          const size_t count =
-              CountRun(bytes + position, std::min(most - matched, length - position),
-                       length - position, static_cast<uint8_t>(byte));
+          const auto available = static_cast<size_t>(end - at);
+          const size_t count = CountRun(at, std::min(most - matched, available), available,
+                                        static_cast<uint8_t>(byte));
           if (matched + count == most) {
             prefix = longest;
           } else {
             for (size_t step = 0; step < count; ++step) prefix = runNext_[prefix];
           }
-          position += count;
+          at += count;
           continue;
         }
       } else if (const uint32_t code = find(pair, &slot); code != 0) {
         lastChild_[prefix] = code << 16 | byte;
         prefix = code;
-        ++position;
+        ++at;
         continue;
       }
-      ++position;
+      ++at;
       writer.put(prefix, bits);
       if (run) {
         // The run one byte longer than the longest so far.
@@ -219,12 +223,12 @@ void TIFFLZWEncoder::encodeStrip(const uint8_t *bytes, size_t length,
           ++bits;
           changeCode = ChangeCode(bits);
         }
-      } else if (position >= checkAt) {
+      } else if (Address(at) >= checkAt) {
         // The ratio of input bits to output bits, 24.8 fixed point; a
         // table whose ratio stops rising is dropped.
-        const auto inCount = static_cast<int64_t>(position - tableStart);
+        const auto inCount = static_cast<int64_t>(Address(at) - tableStart);
         const int64_t outCount = writer.bitsWritten() - tableBits;
-        checkAt = position + kCheckGap;
+        checkAt = Address(at) + kCheckGap;
         int64_t current = 0;
         if (inCount > 0x7FFFFF) {
           const int64_t scaled = outCount >> 8;
