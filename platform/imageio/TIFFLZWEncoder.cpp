@@ -1,6 +1,7 @@
 #include "platform/imageio/TIFFLZWEncoder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -14,6 +15,8 @@ constexpr uint32_t kCodeClear = 256;
 constexpr uint32_t kCodeEndOfInformation = 257;
 constexpr uint32_t kCodeFirst = 258;
 constexpr uint32_t kCodeMax = (1u << kBitsMax) - 1;
+// The last child of a code that has none: its low half equals no byte.
+constexpr uint32_t kNoChild = 256;
 // Input bytes between two checks of the compression ratio.
 constexpr size_t kCheckGap = 10 * 1000;
 
@@ -80,20 +83,47 @@ size_t CountRun(const uint8_t *bytes, size_t limit, size_t available, uint8_t va
 
 uintptr_t Address(const uint8_t *byte) { return reinterpret_cast<uintptr_t>(byte); }
 
+// What a clear leaves for the single bytes and the two special codes.
+struct FreshTable {
+  std::array<uint32_t, kCodeFirst> lastChild;
+  std::array<uint16_t, kCodeFirst> runByte;
+  std::array<uint16_t, kCodeFirst> runLength;
+  std::array<uint16_t, 256> longestRun;
+};
+
+constexpr FreshTable MakeFreshTable() {
+  FreshTable fresh{};
+  for (uint32_t code = 0; code < kCodeFirst; ++code) {
+    fresh.lastChild[code] = kNoChild;
+    fresh.runByte[code] = static_cast<uint16_t>(code < 256 ? code + 1 : 0);
+    fresh.runLength[code] = 1;
+  }
+  for (uint32_t value = 0; value < 256; ++value)
+    fresh.longestRun[value] = static_cast<uint16_t>(value);
+  return fresh;
+}
+
 }  // namespace
 
 void TIFFLZWEncoder::clearTable(uint32_t codesMade) {
-  for (uint32_t code = kCodeFirst; code < codesMade; ++code) slots_[slotOf_[code]] = 0;
-  // The single bytes have no child yet; a longer string's is emptied as
-  // its code is made.
-  std::fill_n(lastChild_, kCodeFirst, kNoChild);
-  // Each single byte is a run of one; no longer run is in the table yet.
-  for (uint32_t code = 0; code < kCodeFirst; ++code) {
-    runByte_[code] = static_cast<uint16_t>(code < 256 ? code + 1 : 0);
-    runLength_[code] = 1;
-    runNext_[code] = 0;
+  // Four codes a step: the loop's own counting costs more than each slot.
+  uint32_t code = kCodeFirst;
+  for (; code + 4 <= codesMade; code += 4) {
+    slots_[slotOf_[code]] = 0;
+    slots_[slotOf_[code + 1]] = 0;
+    slots_[slotOf_[code + 2]] = 0;
+    slots_[slotOf_[code + 3]] = 0;
   }
-  for (uint32_t value = 0; value < 256; ++value) longestRun_[value] = static_cast<uint16_t>(value);
+  for (; code < codesMade; ++code) slots_[slotOf_[code]] = 0;
+  // The single bytes have no child yet; a longer string's is emptied as
+  // its code is made. Each single byte is a run of one; no longer run is in
+  // the table yet. Copied from tables made once, in a few wide moves.
+  static constexpr FreshTable kFresh = MakeFreshTable();
+  std::memcpy(lastChild_, kFresh.lastChild.data(), sizeof kFresh.lastChild);
+  std::memcpy(runByte_, kFresh.runByte.data(), sizeof kFresh.runByte);
+  std::memcpy(runLength_, kFresh.runLength.data(), sizeof kFresh.runLength);
+  std::memset(runNext_, 0, sizeof runNext_[0] * kCodeFirst);
+  std::memcpy(longestRun_, kFresh.longestRun.data(), sizeof kFresh.longestRun);
 }
 
 uint32_t TIFFLZWEncoder::find(uint32_t pair, size_t *slot) const {
