@@ -25,15 +25,16 @@ constexpr size_t kCheckGap = 10 * 1000;
 constexpr uint32_t ChangeCode(int bits) { return std::min(1u << bits, kCodeMax - 1); }
 
 // Packs codes most significant bit first. The bits not yet stored sit at
-// the top of a 64-bit word; once it holds 32 or more, their first four
-// bytes are stored, so most codes only shift their bits in. The buffer has
-// kSlack bytes beyond the most a strip can need.
+// the top of a 64-bit word; each code stores the whole word and moves on by
+// the whole bytes it holds, without a branch (a branch taken every third
+// code or so is mispredicted often enough to cost more than it saves): the
+// buffer has kSlack bytes beyond the most a strip can need.
 struct BitWriter {
   static constexpr size_t kSlack = 8;
   uint8_t *const start;
   uint8_t *out = start;
   uint64_t pending = 0;
-  // 64 less the bits held in pending.
+  // 64 less the bits held in pending (fewer than eight between codes).
   int room = 64;
 
   // The bits put so far: the ratio check counts them from the last clear.
@@ -42,14 +43,13 @@ struct BitWriter {
   void put(uint32_t code, int bits) {
     room -= bits;
     pending |= uint64_t{code} << room;
-    if (room <= 32) {
-      auto high = static_cast<uint32_t>(pending >> 32);
-      if constexpr (std::endian::native == std::endian::little) high = __builtin_bswap32(high);
-      std::memcpy(out, &high, sizeof high);
-      out += sizeof high;
-      pending <<= 32;
-      room += 32;
-    }
+    uint64_t word = pending;
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    std::memcpy(out, &word, sizeof word);
+    const int whole = (64 - room) & ~7;
+    out += whole >> 3;
+    pending <<= whole;
+    room += whole;
   }
 
   // The bits still held, the last byte padded with zero bits.
