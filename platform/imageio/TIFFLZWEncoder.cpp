@@ -34,7 +34,8 @@ struct BitWriter {
   uint8_t *const start;
   uint8_t *out = start;
   uint64_t pending = 0;
-  // 64 less the bits held in pending (fewer than eight between codes).
+  // 64 less the bits held in pending; fewer than eight are held between
+  // codes.
   int room = 64;
 
   // The bits put so far: the ratio check counts them from the last clear.
@@ -81,6 +82,8 @@ size_t CountRun(const uint8_t *bytes, size_t limit, size_t available, uint8_t va
   return count;
 }
 
+// A place in a strip as a number, which may be compared with places past
+// its end.
 uintptr_t Address(const uint8_t *byte) { return reinterpret_cast<uintptr_t>(byte); }
 
 // What a clear leaves for the single bytes and the two special codes.
