@@ -57,12 +57,13 @@ class TIFFLZWEncoder {
   uint16_t longestRun_[256];
 
   uint32_t slots_[kSlots] = {};
-  // For each code, the child string looked up or made last from it: (byte
-  // + 1) << 12 | the child's code, 0 for none. Checked before the hash, in
-  // a table small enough to stay in the first-level cache: image rows often
-  // follow a string with the byte that followed it last time. Emptied for
-  // the single bytes by a clear and for each code as it is made, so it only
-  // ever holds the table's own pairs.
+  // For each code, the child string looked up or made last from it: the
+  // child's code << 16 | its last byte, 256 for none (its low half equals
+  // no byte, so one 16-bit comparison tells a match). Checked before
+  // the hash, in a table small enough to stay in the first-level cache:
+  // image rows often follow a string with the byte that followed it last
+  // time. Emptied for the single bytes by a clear and for each code as it
+  // is made, so it only ever holds the table's own pairs.
   uint32_t lastChild_[4096] = {};
   // For each code in the hash, its slot: a table holds fewer than 4096
   // codes, so clearing their slots is far less work than clearing every

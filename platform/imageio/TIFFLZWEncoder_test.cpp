@@ -1,10 +1,17 @@
 #include "platform/imageio/TIFFLZWEncoder.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -372,6 +379,191 @@ TEST(TIFFLZWEncoder, CodeWidthAndFullTableEdgesKeepTheirBytes) {
     EXPECT_TRUE(decoded.bytes == input);
     EXPECT_EQ(decoded.endWidth, n.endWidth);
     EXPECT_EQ(decoded.fullTableClears, n.fullTableClears);
+  }
+}
+
+// One strip of bytes as libtiff's own LZW codec writes and reads it: the
+// strip is the one row of an 8-bit grey image, written through a file.
+class LibtiffStrip {
+ public:
+  LibtiffStrip()
+      : path_((std::filesystem::temp_directory_path() /
+               ("ardix-lzw-" + std::to_string(::getpid()) + ".tif"))
+                  .string()) {}
+  ~LibtiffStrip() { std::remove(path_.c_str()); }
+
+  // libtiff's codes for bytes (at least one), read from where the file
+  // says its strip is.
+  std::vector<uint8_t> encode(const std::vector<uint8_t> &bytes) const {
+    if (TIFF *tiff = open("w", bytes.size())) {
+      EXPECT_EQ(TIFFWriteScanline(tiff, const_cast<uint8_t *>(bytes.data()), 0, 0), 1);
+      TIFFClose(tiff);
+    }
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    if (TIFF *tiff = TIFFOpen(path_.c_str(), "r")) {
+      uint64_t *offsets = nullptr;
+      uint64_t *sizes = nullptr;
+      if (TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) == 1 &&
+          TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &sizes) == 1) {
+        offset = offsets[0];
+        size = sizes[0];
+      }
+      TIFFClose(tiff);
+    }
+    std::ifstream file(path_, std::ios::binary);
+    const std::vector<uint8_t> whole{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_GT(size, 0u);
+    EXPECT_LE(offset + size, whole.size());
+    if (size == 0 || offset + size > whole.size()) return {};
+    return {whole.begin() + static_cast<std::ptrdiff_t>(offset),
+            whole.begin() + static_cast<std::ptrdiff_t>(offset + size)};
+  }
+
+  // The length bytes libtiff decodes from codes.
+  std::vector<uint8_t> decode(const std::vector<uint8_t> &codes, size_t length) const {
+    std::vector<uint8_t> bytes;
+    if (TIFF *tiff = open("w", length)) {
+      const auto size = static_cast<tmsize_t>(codes.size());
+      EXPECT_EQ(TIFFWriteRawStrip(tiff, 0, const_cast<uint8_t *>(codes.data()), size), size);
+      TIFFClose(tiff);
+    }
+    if (TIFF *tiff = TIFFOpen(path_.c_str(), "r")) {
+      bytes.resize(length);
+      const auto size = static_cast<tmsize_t>(length);
+      EXPECT_EQ(TIFFReadEncodedStrip(tiff, 0, bytes.data(), size), size);
+      TIFFClose(tiff);
+    }
+    return bytes;
+  }
+
+ private:
+  TIFF *open(const char *mode, size_t width) const {
+    TIFF *tiff = TIFFOpen(path_.c_str(), mode);
+    EXPECT_NE(tiff, nullptr);
+    if (tiff == nullptr) return nullptr;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
+    return tiff;
+  }
+
+  std::string path_;
+};
+
+// Strip contents of every kind a picture gives, as bytes at index of a
+// strip of length bytes.
+using Content = std::function<uint8_t(size_t index, size_t length)>;
+
+struct NamedContent {
+  const char *name;
+  Content byte;
+};
+
+const NamedContent kContents[] = {
+    {"noise", [](size_t index, size_t) { return Noise(static_cast<uint32_t>(index), 3, 1); }},
+    {"flat", [](size_t, size_t) -> uint8_t { return 0xFF; }},
+    {"grey gradient",
+     [](size_t index, size_t length) {
+       return static_cast<uint8_t>(index * 255 / std::max<size_t>(1, length - 1));
+     }},
+    // 24-bit pixels: a gradient in red, flat green, fine grain in blue.
+    {"RGB gradient",
+     [](size_t index, size_t) {
+       const size_t pixel = index / 3;
+       switch (index % 3) {
+         case 0:
+           return static_cast<uint8_t>(pixel / 5);
+         case 1:
+           return uint8_t{128};
+         default:
+           return static_cast<uint8_t>(Noise(static_cast<uint32_t>(pixel), 0, 2) & 3);
+       }
+     }},
+    // 32-bit pixels: one colour, opaque, in stretches between noise.
+    {"RGBA colour and noise",
+     [](size_t index, size_t) {
+       const size_t pixel = index / 4;
+       if (index % 4 == 3) return uint8_t{255};
+       if (pixel / 61 % 3 == 2) return Noise(static_cast<uint32_t>(pixel), 1, index % 4);
+       return static_cast<uint8_t>(40 + 70 * (index % 4));
+     }},
+    // 1-bit rows: white and black runs of every length, edges within bytes.
+    {"bilevel",
+     [](size_t index, size_t) -> uint8_t {
+       const uint32_t stretch = 1 + (Noise(static_cast<uint32_t>(index / 211), 5, 0) & 127);
+       if (index % 173 == 17) return 0x0F;
+       return (index / stretch) % 2 == 0 ? 0x00 : 0xFF;
+     }},
+    // One run to the end: runs matched up to the strip's last bytes.
+    {"run to the end",
+     [](size_t index, size_t length) -> uint8_t {
+       return index + 40 < length && index % 9 == 0 ? 0x11 : 0x00;
+     }},
+};
+
+std::vector<uint8_t> MakeStrip(const Content &content, size_t length) {
+  std::vector<uint8_t> bytes(length);
+  for (size_t index = 0; index < length; ++index) bytes[index] = content(index, length);
+  return bytes;
+}
+
+// Every kind of content, at lengths around the changes of code width (for
+// noise, which makes a code a byte: 254/255, 769/770, 1816/1817), the full
+// table (3946 to 3948), the eight-byte words runs are counted in, and long
+// enough for several tables and ratio checks: the strip's codes are
+// libtiff's, and libtiff decodes them back to the strip.
+TEST(TIFFLZWEncoder, EveryContentAndLengthGivesLibtiffsCodes) {
+  const size_t lengths[] = {1,    2,    7,    8,    9,    15,    16,    17,    63,
+                            254,  255,  256,  769,  770,  1816,  1817,  3946,  3947,
+                            3948, 4096, 8191, 8200, 9999, 10001, 20000, 40963, 100000};
+  const LibtiffStrip libtiff;
+  TIFFLZWEncoder encoder;
+  std::vector<uint8_t> codes;
+  for (const NamedContent &content : kContents) {
+    for (const size_t length : lengths) {
+      SCOPED_TRACE(std::string(content.name) + ", " + std::to_string(length) + " bytes");
+      const std::vector<uint8_t> strip = MakeStrip(content.byte, length);
+      encoder.encodeStrip(strip.data(), strip.size(), &codes);
+      const std::vector<uint8_t> expected = libtiff.encode(strip);
+      ASSERT_EQ(codes.size(), expected.size());
+      EXPECT_TRUE(codes == expected);
+      EXPECT_TRUE(libtiff.decode(codes, length) == strip);
+    }
+  }
+}
+
+// One encoder given strips in turn: equal strips one after another, equal
+// content at another length, a strip that differs from the one before only
+// in its last byte, and large tables followed by small ones. Each strip's
+// codes are libtiff's, whatever came before.
+TEST(TIFFLZWEncoder, StripsInTurnDependOnlyOnThemselves) {
+  struct Step {
+    size_t content;
+    size_t length;
+    bool lastByteChanged;
+  };
+  const Step steps[] = {
+      {0, 20000, false}, {0, 20000, false}, {0, 20000, true},  {0, 19999, false}, {1, 5000, false},
+      {1, 5000, false},  {1, 4999, false},  {5, 30000, false}, {5, 30000, true},  {6, 300, false},
+      {3, 12000, false}, {3, 12000, false}, {4, 777, false},   {0, 40000, false}, {2, 3, false},
+      {2, 3, false},     {6, 70000, false}, {1, 1, false},     {0, 1, false},
+  };
+  const LibtiffStrip libtiff;
+  TIFFLZWEncoder encoder;
+  std::vector<uint8_t> codes;
+  for (size_t index = 0; index < std::size(steps); ++index) {
+    const Step &step = steps[index];
+    SCOPED_TRACE("step " + std::to_string(index));
+    std::vector<uint8_t> strip = MakeStrip(kContents[step.content].byte, step.length);
+    if (step.lastByteChanged) strip.back() ^= 0x5A;
+    encoder.encodeStrip(strip.data(), strip.size(), &codes);
+    EXPECT_TRUE(codes == libtiff.encode(strip));
   }
 }
 
