@@ -88,12 +88,16 @@ void saveParts(VKPDFPageReading *reading) {
     const auto count = static_cast<int64_t>(part.serials.size());
     if (count == 0 || part.serials.back() != part.current) {
       const bool held = count > 0 && !part.ofState.empty() && part.ofState.back() == count - 1;
+      const unsigned char *bytes = state + range.start;
       if (count == 0 || held) {
+        // Appended as copied: grown first, the new room was zeroed only to be
+        // written over.
         part.serials.push_back(part.current);
-        part.bytes.resize(part.bytes.size() + range.size);
+        part.bytes.insert(part.bytes.end(), bytes, bytes + range.size);
+      } else {
+        part.serials.back() = part.current;
+        memcpy(part.bytes.data() + part.bytes.size() - range.size, bytes, range.size);
       }
-      part.serials.back() = part.current;
-      memcpy(part.bytes.data() + part.bytes.size() - range.size, state + range.start, range.size);
     }
     part.ofState.push_back(static_cast<int64_t>(part.serials.size()) - 1);
   }

@@ -33,13 +33,22 @@ bool tokenStartsWith(const VKPDFContext *context, char16_t unit) {
   return context->token.count > 0 && context->token.units[0] == unit;
 }
 
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// The most digits of a plain decimal: its digits make an exact double.
+constexpr uint32_t kMostPlainDigits = 15;
+
 // When the token is a number (VKPDFTokenIsOperand), copies it into the next
 // operand slot and answers true. A leading "+" is dropped (PDF numbers may
 // carry a sign of either kind, and "+1" taken for an operator would lose the
 // operands before it) and a token longer than a slot is cut; with every slot
 // taken the number is dropped. Checked and copied in one pass, as most tokens
 // of a content stream are numbers: a token found no number leaves its units
-// in the slot beyond the operand count, where nothing reads them.
+// in the slot beyond the operand count, where nothing reads them. The same
+// pass reads the value of a plain decimal ("-12.5", ".5", "3.") of at most 15
+// digits: its digits as an integer divided by a power of ten, both exact
+// doubles, the division VKParseDouble makes for such a text, so the value is
+// the same. VKPDFOperandReal reads any other text with VKParseDouble.
 bool pushIfOperand(VKPDFContext *context) {
   const VKUniStr1024 &token = context->token;
   const uint32_t start = token.count > 0 && token.units[0] == '+' ? 1 : 0;
@@ -55,15 +64,37 @@ bool pushIfOperand(VKPDFContext *context) {
   const uint32_t length = token.count - start;
   const uint32_t kept = std::min(length, static_cast<uint32_t>(kVKPDFOperandMaxLength));
   const char16_t *units = token.units + start;
+  uint64_t digits = 0;
+  uint32_t digitCount = 0;
+  uint32_t digitsBeforePoint = 0;
+  bool point = false;
+  bool plain = true;
   for (uint32_t index = 0; index < kept; ++index) {
-    if (!isNumberUnit(units[index])) return false;
-    slot.units[index] = units[index];
+    const char16_t unit = units[index];
+    if (!isNumberUnit(unit)) return false;
+    slot.units[index] = unit;
+    const uint32_t digit = static_cast<uint32_t>(unit) - '0';
+    if (digit < 10) {
+      digits = digits * 10 + digit;
+      ++digitCount;
+    } else if (unit == '.' && !point) {
+      point = true;
+      digitsBeforePoint = digitCount;
+    } else if (unit != '-' || index != 0) {
+      plain = false;
+    }
   }
   for (uint32_t index = kept; index < length; ++index) {
     if (!isNumberUnit(units[index])) return false;
   }
   slot.units[kept] = 0;
   slot.count = kept;
+  slot.plain = plain && digitCount > 0 && digitCount <= kMostPlainDigits;
+  if (slot.plain) {
+    const uint32_t fractionDigits = point ? digitCount - digitsBeforePoint : 0;
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[fractionDigits];
+    slot.value = units[0] == '-' ? -magnitude : magnitude;
+  }
   state.operandCount = next + 1;
   return true;
 }
@@ -300,6 +331,7 @@ double VKPDFOperandReal(const VKPDFContext *context, int32_t index) {
   const VKPDFInterpreterState &state = context->content->interpreter;
   if (index < 0 || index >= state.operandCount || index >= kVKPDFOperandSlotCount) return 0;
   const VKPDFOperand &slot = state.operands[index];
+  if (slot.plain) return slot.value;
   char text[kVKPDFOperandMaxLength + 2];
   uint32_t count = slot.count > static_cast<uint32_t>(kVKPDFOperandMaxLength)
                        ? kVKPDFOperandMaxLength

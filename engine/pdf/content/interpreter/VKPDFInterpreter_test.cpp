@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
+#include "engine/foundation/strings/VKNumberParse.h"
 #include "engine/pdf/content/graphics_state/VKPDFPageReading.h"
 #include "engine/pdf/content/interpreter/VKPDFOperators.h"
 #include "engine/pdf/content/interpreter/testing/VKPDFInterpreterTesting.h"
@@ -79,6 +81,48 @@ TEST(VKPDFInterpreter, OperandsAreNumbersPushedSinceThePreviousOperator) {
     const std::vector<VKPDFPageObject> drawings = read.drawings();
     ASSERT_EQ(drawings.size(), 1u) << test.content;
     EXPECT_EQ(drawings[0].lineWidth, test.lineWidth) << test.content;
+  }
+}
+
+TEST(VKPDFInterpreter, OperandsReadAsTheNumberParserReadsTheirText) {
+  // Plain decimals are read from the operand's units in one pass; every
+  // other number text goes through the parser. Both must give the same
+  // double, to the last bit, for the line width set with it.
+  // (Widths above 800 are cut to 800 when the stroke is recorded.)
+  const char *const texts[] = {"5",
+                               "0.25",
+                               "-12.5",
+                               ".5",
+                               "3.",
+                               "-.75",
+                               "0.1",
+                               "1.005",
+                               "72.00001",
+                               "-0",
+                               "000123.4500",
+                               "799.999999999999",
+                               "0.123456789012345",
+                               "0.1234567890123456",
+                               "0.0000000000000001",
+                               "1.2.3",
+                               "--5",
+                               "5-3",
+                               "1,5",
+                               "+7.5",
+                               "-",
+                               ".",
+                               "0.000000000000000000000000000000001234"};
+  constexpr size_t kKeptUnits = 34;
+  for (const char *text : texts) {
+    InterpretedPage read(onePageFile(std::string(text) + " w 0 0 m 10 10 l S"));
+    const std::vector<VKPDFPageObject> drawings = read.drawings();
+    ASSERT_EQ(drawings.size(), 1u) << text;
+    // A leading "+" is dropped when the number is pushed, and an operand
+    // keeps its first 34 units.
+    const std::string kept = std::string(text[0] == '+' ? text + 1 : text).substr(0, kKeptUnits);
+    const double expected = VKParseDouble(kept.c_str());
+    EXPECT_EQ(std::memcmp(&drawings[0].lineWidth, &expected, sizeof expected), 0)
+        << text << ": " << drawings[0].lineWidth << " against " << expected;
   }
 }
 

@@ -148,6 +148,7 @@ void takeIdentifier(VKPDFContext *context) {
       slot.units[index] = context->token.units[index];
     slot.units[count] = 0;
     slot.count = count;
+    slot.plain = false;
   }
 }
 
@@ -186,6 +187,7 @@ void clearSlotZero(VKPDFContext *context) {
   VKPDFClearOperands(context);
   context->content->interpreter.operands[0].count = 0;
   context->content->interpreter.operands[0].units[0] = 0;
+  context->content->interpreter.operands[0].plain = false;
 }
 
 }  // namespace

@@ -203,6 +203,7 @@ struct ScannedPage {
             codes += static_cast<char>(characters[at].code);
         }
         spacings.emplace_back(record.text.state.characterSpacing, record.text.state.wordSpacing);
+        fonts.emplace_back(record.text.state.fontResourceName);
       } else if (record.kind != kVKPDFObjectPageStart && record.kind != kVKPDFObjectPageEnd) {
         others.push_back(record.kind);
       }
@@ -215,6 +216,7 @@ struct ScannedPage {
   int64_t operators = 0;                            // counted towards the page's limit
   std::string codes;                                // of every text record, in order
   std::vector<std::pair<double, double>> spacings;  // character and word spacing of each text
+  std::vector<std::string> fonts;                   // the font resource name of each text
 };
 
 // The analysis reads text only: clipping text does not stop the forms after
@@ -272,6 +274,22 @@ TEST(VKPDFGlyphAnalysis, TheTextScanPassesOverWhatItDoesNotRun) {
       {"1 2 m 3 4 lx 5 6 l /Artifact BMC 0 g EMC BT /F1 10 Tf (e) Tj ET", "e", 10, {0, 0}},
       {"1 2 m 1+2 m [1 2] 0 d 0 g1 g 1 2 3 4 re[] 0 d BT /F1 10 Tf (f) Tj ET", "f", 12, {0, 0}},
       {"0 0 m 1 1 l S BT /F1 10 Tf 1 2 Td(g)Tj ET 7 8 m/GS1 gs", "g", 10, {0, 0}},
+      // Marked content with its tag and a dictionary of names and numbers,
+      // and colour spaces by name, between and around the text.
+      {"/Span <</MCID 3 /Lang /en-GB>>BDC BT /F1 10 Tf 2 Tc (h) Tj ET EMC /P<</MCID -1.5>> BDC "
+       "/CS0 cs /Cs_1 CS EMC",
+       "h",
+       11,
+       {0.2, 0}},
+      {"/Artifact BMC /OC /MC0 BDC 1 w EMC EMC BT /F1 10 Tf 3 Tw (i) Tj ET", "i", 10, {0, 0.3}},
+      // Dictionaries with strings, arrays, nesting or references, a name
+      // with an escape, and a name glued to a string, which is shown as it
+      // is read.
+      {"/Span <</ActualText (x) >> BDC /P <</K [1 2]>> BDC /Q <</D <</E 1>> >> BDC "
+       "/R <</S 4 0 R>> BDC /N#41 BMC /S(y) BMC BT /F1 10 Tf (j) Tj ET",
+       "yj",
+       10,
+       {0, 0}},
   };
   for (const auto &test : cases) {
     SCOPED_TRACE(test.content);
@@ -281,6 +299,25 @@ TEST(VKPDFGlyphAnalysis, TheTextScanPassesOverWhatItDoesNotRun) {
     ASSERT_FALSE(scanned.spacings.empty());
     EXPECT_NEAR(scanned.spacings.back().first, test.spacing.first, 1e-9);
     EXPECT_NEAR(scanned.spacings.back().second, test.spacing.second, 1e-9);
+  }
+  // The last name stays what the names read so far leave it: Tf without a
+  // name of its own (before BT, which forgets it) takes the last one before
+  // it, also when that was the tag of marked content the analysis drops.
+  const struct {
+    const char *content;
+    const char *font;
+  } names[] = {
+      {"0 g /F1 BMC 10 Tf BT (a) Tj ET", "F1"},
+      {"0 g /F1 <</MCID 0>> BDC 10 Tf BT (a) Tj ET", "F1"},
+      {"0 g /F1 /Span <</MCID 0>> BDC 10 Tf BT (a) Tj ET", "Span"},
+      {"0 g /F1 /Span (x) BDC 10 Tf BT (a) Tj ET", "Span"},
+      {"0 g /F1 /Span 5 /Fx <</A /B>> BDC 10 Tf BT (a) Tj ET", "Fx"},
+  };
+  for (const auto &test : names) {
+    SCOPED_TRACE(test.content);
+    const ScannedPage scanned(test.content);
+    ASSERT_EQ(scanned.fonts.size(), 1u);
+    EXPECT_EQ(scanned.fonts[0], test.font);
   }
   // Operations across the ends of the lexer's window (4 KB) are read whole
   // however the ends fall: each operator is counted once.

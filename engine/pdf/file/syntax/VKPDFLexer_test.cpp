@@ -135,6 +135,55 @@ TEST(VKPDFLexer, ReadsLiteralStrings) {
   }
 }
 
+// Literal strings come the same wherever the window's end falls among them
+// (whole in the window or cut by a refill), with the same bytes left after
+// them: nested parentheses, line ends kept as they are, escapes, empty, and
+// at the token's length limit and one short of it.
+TEST(VKPDFLexer, LiteralStringsDoNotDependOnTheWindowEnd) {
+  const std::string shortOfLimit(1023, 'a');
+  const std::string atLimit(1024, 'b');
+  const std::string tail = "(Tx) (a(b)c) () (line\r\nend\r) (\\101\\(x) (" + shortOfLimit + ") ((" +
+                           shortOfLimit + ")) (" + atLimit + ") end";
+  struct Seen {
+    std::u16string token;
+    int32_t next;
+    bool operator==(const Seen &) const = default;
+  };
+  constexpr int kStrings = 8;
+  std::vector<Seen> first;
+  for (size_t lead = 4080; lead <= 4110; ++lead) {
+    MemoryContext input(std::string(lead, ' ') + tail);
+    std::vector<Seen> seen;
+    for (int index = 0; index < kStrings; ++index) {
+      // What a string cut at the limit leaves of itself comes as ")" tokens.
+      std::string token = input.nextToken();
+      while (token == ")") token = input.nextToken();
+      ASSERT_EQ(token, "(") << lead << " " << index;
+      VKPDFReadLiteralString(&input.context);
+      seen.push_back({units(input.context.token), VKPDFPeekChar(&input.context)});
+    }
+    if (first.empty()) {
+      first = seen;
+    } else {
+      EXPECT_TRUE(seen == first) << lead;
+    }
+  }
+  ASSERT_EQ(first.size(), static_cast<size_t>(kStrings));
+  EXPECT_EQ(first[0].token, u"Tx");
+  EXPECT_EQ(first[0].next, ' ');
+  EXPECT_EQ(first[1].token, u"a(b)c");
+  EXPECT_EQ(first[2].token, u"");
+  EXPECT_EQ(first[3].token, u"line\r\nend\r");
+  EXPECT_EQ(first[4].token, u"A(x");
+  EXPECT_EQ(first[5].token, std::u16string(1023, u'a'));
+  // The parentheses count towards the limit: the inner ")" is the 1024th
+  // unit, and the string stops before its own ")".
+  EXPECT_EQ(first[6].token, u"(" + std::u16string(1023, u'a'));
+  EXPECT_EQ(first[6].next, ')');
+  EXPECT_EQ(first[7].token, std::u16string(1024, u'b'));
+  EXPECT_EQ(first[7].next, ')');
+}
+
 TEST(VKPDFLexer, ReadsHexStrings) {
   MemoryContext input("41 42\n4> <6a6B> <FEFF00410042> <FFFE41004200> <4");
   VKPDFReadHexString(&input.context);
