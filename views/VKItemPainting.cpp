@@ -425,6 +425,9 @@ CanvasPath VKCornerPath(const VKCGRect &rect, const VKStrokeState &stroke) {
     return CanvasPoint{c.point.x + c.u.x * du + c.v.x * dv, c.point.y + c.u.y * du + c.v.y * dv};
   };
   CanvasPath path;
+  // A frame without corner effects has ten elements (a move, two lines at
+  // each corner, the close): room for them at once.
+  path.reserve(10);
   path.moveTo(x + ex[0], y);
   for (const Corner &c : corners) {
     const int i = c.index;

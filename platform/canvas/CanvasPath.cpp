@@ -1,5 +1,6 @@
 #include "platform/canvas/CanvasPath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ardix::platform {
@@ -52,8 +53,18 @@ void CanvasPath::close() {
   current_ = subpathStart_;
 }
 
+void CanvasPath::makeRoom(size_t more) {
+  const size_t size = elements_.size();
+  // Doubled at least, so that a path of many shapes grows as pushing would.
+  if (elements_.capacity() - size < more) elements_.reserve(std::max(size + more, 2 * size));
+}
+
 void CanvasPath::addRect(const CanvasRect &rect) {
   if (!rect.isFinite()) return;
+  // Room for the five elements at once: a rectangle is the most common path
+  // (every clip to a view's bounds), and growing one element at a time
+  // would allocate four times.
+  makeRoom(5);
   moveTo(rect.x, rect.y);
   lineTo(rect.x + rect.width, rect.y);
   lineTo(rect.x + rect.width, rect.y + rect.height);
@@ -66,6 +77,7 @@ void CanvasPath::addEllipse(const CanvasRect &rect) {
   double rx = rect.width / 2, ry = rect.height / 2;
   double cx = rect.x + rx, cy = rect.y + ry;
   double kx = rx * kQuarterCircle, ky = ry * kQuarterCircle;
+  makeRoom(6);
   moveTo(cx + rx, cy);
   curveTo(cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
   curveTo(cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
@@ -79,6 +91,7 @@ CanvasPath CanvasPath::transformed(const CanvasMatrix &m) const {
     return CanvasPoint{m.a * p.x + m.c * p.y + m.tx, m.b * p.x + m.d * p.y + m.ty};
   };
   CanvasPath result;
+  result.elements_.reserve(elements_.size());
   for (const Element &e : elements_) {
     const CanvasPoint a = apply(e.points[0]);
     switch (e.kind) {

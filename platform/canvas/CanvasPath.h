@@ -30,6 +30,10 @@ class CanvasPath {
   // The ellipse inscribed in the rectangle, as four cubic curves.
   void addEllipse(const CanvasRect &rect);
 
+  // Room for elements in all, for a path whose size is known before it is
+  // built.
+  void reserve(size_t elements) { elements_.reserve(elements); }
+
   // The path with every point mapped through the matrix.
   CanvasPath transformed(const CanvasMatrix &matrix) const;
 
@@ -37,6 +41,9 @@ class CanvasPath {
   const std::vector<Element> &elements() const { return elements_; }
 
  private:
+  // Room for more elements than the path holds.
+  void makeRoom(size_t more);
+
   std::vector<Element> elements_;
   CanvasPoint current_;
   CanvasPoint subpathStart_;
