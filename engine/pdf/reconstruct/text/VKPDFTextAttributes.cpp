@@ -288,6 +288,24 @@ int32_t VKPDFRegisterCharAttributes(VKPDFContext *context, const VKPDFTextRecord
   return findOrAppendCharAttributes(context, record, count);
 }
 
+void VKPDFBuildCharAttributes(VKPDFContext *context, const VKPDFTextRecord *text,
+                              VKPDFCharAttributes *record) {
+  if (record == nullptr) return;
+  if (context == nullptr || text == nullptr) {
+    *record = VKPDFCharAttributes{};
+    return;
+  }
+  buildCharAttributes(context, *text, record);
+}
+
+int32_t VKPDFRegisterRetrackedCharAttributes(VKPDFContext *context, const VKPDFTextRecord *text,
+                                             VKPDFCharAttributes *record, int32_t count) {
+  if (context == nullptr || text == nullptr || record == nullptr) return 0;
+  record->tracking = recordTracking(context, *text);
+  record->attributeFlags = attributeFlags(text->state.textFlags, record->languageNumber);
+  return findOrAppendCharAttributes(context, *record, count);
+}
+
 bool VKPDFIsAutomaticLeading(double leading, double largestSize) {
   return VKDifferenceWithin(leading, kAutoLeadingFactor * largestSize, kAutoLeadingTolerance);
 }
