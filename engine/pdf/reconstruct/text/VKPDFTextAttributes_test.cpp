@@ -386,6 +386,28 @@ TEST(VKPDFTextAttributes, ARecordBuiltOnceRegistersAsFreshBuildsDo) {
   }
 }
 
+// A block of thousands of runs, its run list grown many times over, keeps
+// every run as it was registered.
+TEST(VKPDFTextAttributes, ALongBlockKeepsEveryRunAsTheListGrows) {
+  constexpr int32_t kRuns = 3000;
+  AttributeContext context;
+  auto regular = plainText();
+  auto bold = plainText();
+  setName(&bold->font.secondName, u"Bold");
+  for (int32_t index = 0; index < kRuns; ++index)
+    VKPDFRegisterCharAttributes(context.get(), index % 2 == 0 ? regular.get() : bold.get(),
+                                index % 5 + 1);
+  EXPECT_EQ(VKPDFCharAttributesCount(context.get()), 2);
+  const std::vector<VKPDFCharStyleRun> runs = context.charRuns();
+  ASSERT_EQ(runs.size(), static_cast<size_t>(kRuns));
+  for (int32_t index = 0; index < kRuns; ++index) {
+    const VKPDFCharStyleRun &run = runs[static_cast<size_t>(index)];
+    ASSERT_EQ(run.attributeNumber, index % 2 + 1) << index;
+    ASSERT_EQ(run.attributeIndex, index % 2) << index;
+    ASSERT_EQ(run.length, index % 5 + 1) << index;
+  }
+}
+
 TEST(VKPDFTextAttributes, SkippedCharactersMoveTheRunBoundaries) {
   AttributeContext context;
   auto text = plainText();
