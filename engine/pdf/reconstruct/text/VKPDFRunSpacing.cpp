@@ -231,11 +231,13 @@ class RunSpacingAnalysis {
   bool noSpaceWidth_ = false;
   double expectedSpace_ = 0;
   double tracking_ = 0;
-  double offset_ = 0;                         // of the current character within the run
-  int32_t waiting_ = 0;                       // characters not yet registered with tracking_
-  double waitingTrackings_ = 0;               // the sum of their trackings
-  bool rightToLeftRun_ = false;               // right-to-left letters go with the run
-  const VKPDFTextChar *runGlyphs_ = nullptr;  // null unless a text run's
+  double offset_ = 0;            // of the current character within the run
+  int32_t waiting_ = 0;          // characters not yet registered with tracking_
+  double waitingTrackings_ = 0;  // the sum of their trackings
+  bool rightToLeftRun_ = false;  // right-to-left letters go with the run
+
+  // The run's own glyphs (null unless it is a text run) and its record.
+  const VKPDFTextChar *runGlyphs_ = nullptr;
   int32_t runGlyphCount_ = 0;
   VKPDFCharAttributes record_{};
   bool recordBuilt_ = false;
