@@ -270,14 +270,14 @@ bool sameBytes(const VKData *first, const VKData *second) {
 }
 
 uint64_t hashBytes(uint64_t key, const VKData *data) {
-  if (data == nullptr) return VKHashMix(key, 0);
-  key = VKHashMix(key, static_cast<uint64_t>(data->length()));
+  if (data == nullptr) return VKHashStep(key, 0);
+  key = VKHashStep(key, static_cast<uint64_t>(data->length()));
   const uint8_t *bytes = data->bytes();
   const int64_t length = bytes != nullptr ? data->length() : 0;
   for (int64_t index = 0; index < length; index += 8) {
     uint64_t word = 0;
     std::memcpy(&word, bytes + index, static_cast<size_t>(std::min<int64_t>(8, length - index)));
-    key = VKHashMix(key, word);
+    key = VKHashStep(key, word);
   }
   return key;
 }
@@ -306,19 +306,19 @@ bool sameObject(const VKObject *first, const VKObject *second) {
 }
 
 uint64_t hashObject(uint64_t key, const VKObject *object) {
-  if (object == nullptr) return VKHashMix(key, 0);
+  if (object == nullptr) return VKHashStep(key, 0);
   if (const auto *text = dynamic_cast<const VKString *>(object)) {
-    key = VKHashMix(key, static_cast<uint16_t>(text->tag()));
+    key = VKHashStep(key, static_cast<uint16_t>(text->tag()));
     for (const char *c = text->cString(); *c != 0; ++c)
-      key = VKHashMix(key, static_cast<uint8_t>(*c));
+      key = VKHashStep(key, static_cast<uint8_t>(*c));
     return key;
   }
   if (const auto *dashes = dynamic_cast<const VKDashes *>(object)) {
-    key = VKHashMix(key, static_cast<uint32_t>(dashes->record.count));
+    key = VKHashStep(key, static_cast<uint32_t>(dashes->record.count));
     return hashBytes(key, dashes->record.lengths.get());
   }
   if (const auto *data = dynamic_cast<const VKData *>(object)) return hashBytes(key, data);
-  return VKHashMix(key, reinterpret_cast<uintptr_t>(object));
+  return VKHashStep(key, reinterpret_cast<uintptr_t>(object));
 }
 
 bool holdsObject(const VKAttributeValue &value) {
@@ -326,25 +326,27 @@ bool holdsObject(const VKAttributeValue &value) {
 }
 
 // The hash of every entry's key, type, extra and attribute value; false when
-// an entry holds something other than an attribute.
+// an entry holds something other than an attribute. Asked for every frame
+// whose inputs were remembered, it takes one cheap step a field and one
+// finish (each step keeps every field's difference).
 bool hashDictionary(const VKBinaryDict &dictionary, uint64_t *hash) {
-  uint64_t key = VKHashMix(0, static_cast<uint64_t>(dictionary.count()));
+  uint64_t key = VKHashStep(0, static_cast<uint64_t>(dictionary.count()));
   for (int64_t index = 0; index < dictionary.count(); ++index) {
     const VKBinaryDictEntry &entry = *dictionary.entryAtIndex(index);
     const VKAttribute *attribute = attributeOf(entry);
     if (attribute == nullptr) return false;
     const VKAttributeValue &value = attribute->attributeValue;
-    key = VKHashMix(key, static_cast<uint32_t>(entry.key));
-    key = VKHashMix(key, (static_cast<uint64_t>(static_cast<uint32_t>(entry.typeCode)) << 32) |
-                             static_cast<uint32_t>(entry.extra));
-    key = VKHashMix(key, (static_cast<uint64_t>(static_cast<uint32_t>(value.attributeId)) << 32) |
-                             (static_cast<uint64_t>(static_cast<uint16_t>(value.type)) << 16) |
-                             static_cast<uint16_t>(value.fontType));
-    key =
-        holdsObject(value) ? hashObject(key, value.value.object) : VKHashMix(key, value.value.bits);
-    key = VKHashMix(key, value.second.bits);
+    key = VKHashStep(key, static_cast<uint32_t>(entry.key));
+    key = VKHashStep(key, (static_cast<uint64_t>(static_cast<uint32_t>(entry.typeCode)) << 32) |
+                              static_cast<uint32_t>(entry.extra));
+    key = VKHashStep(key, (static_cast<uint64_t>(static_cast<uint32_t>(value.attributeId)) << 32) |
+                              (static_cast<uint64_t>(static_cast<uint16_t>(value.type)) << 16) |
+                              static_cast<uint16_t>(value.fontType));
+    key = holdsObject(value) ? hashObject(key, value.value.object)
+                             : VKHashStep(key, value.value.bits);
+    key = VKHashStep(key, value.second.bits);
   }
-  *hash = key;
+  *hash = VKHashFinish(key);
   return true;
 }
 

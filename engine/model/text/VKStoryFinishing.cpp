@@ -81,6 +81,30 @@ bool holdsPropertiesAttribute(const VKBinaryDict *attributes) {
   return false;
 }
 
+// The answers of holdsPropertiesAttribute for the dictionaries a segment
+// list was last built from: a story's runs share a few dictionaries, each
+// asked for again at every run, and none changes while its list is built.
+class PropertiesAnswers {
+ public:
+  bool holds(const VKBinaryDict *attributes) {
+    if (attributes == nullptr) return false;
+    for (size_t index = 0; index < kKept; ++index) {
+      if (dictionaries_[index] == attributes) return answers_[index];
+    }
+    const bool answer = holdsPropertiesAttribute(attributes);
+    dictionaries_[next_] = attributes;
+    answers_[next_] = answer;
+    next_ = (next_ + 1) % kKept;
+    return answer;
+  }
+
+ private:
+  static constexpr size_t kKept = 8;
+  const VKBinaryDict *dictionaries_[kKept] = {};
+  bool answers_[kKept] = {};
+  size_t next_ = 0;
+};
+
 VKStorySegmentRun runFields(const VKAttributesRunRec &run) {
   const VKAttributesRunNativeRec &native = run.native.read();
   return VKStorySegmentRun{native.value,
@@ -109,7 +133,15 @@ class SegmentSink {
       list_->push_back(segment);
       return &list_->back();
     }
-    auto *stored = static_cast<VKStorySegment *>(data_->appendElements(1, false));
+    // Within the room reserved for the list, the record is written in
+    // place; only growing goes through the append.
+    const int64_t count = data_->count();
+    VKStorySegment *stored = nullptr;
+    if (count < data_->capacity() && data_->setCount(count + 1) == 0) {
+      stored = reinterpret_cast<VKStorySegment *>(data_->bytes()) + count;
+    } else {
+      stored = static_cast<VKStorySegment *>(data_->appendElements(1, false));
+    }
     if (stored == nullptr) return nullptr;
     *stored = segment;
     return stored;
@@ -153,6 +185,7 @@ class SegmentListBuilder {
   int32_t textCount_;
   SegmentSink sink_;
   bool complete_ = true;
+  PropertiesAnswers properties_;
   VKStorySegment character_{};
   int64_t paragraphSearch_ = 0;
   int64_t characterSearch_ = 0;
@@ -217,7 +250,7 @@ void SegmentListBuilder::build(int32_t start, int32_t end) {
     if (findRun(story_.paragraphRuns.get(), &paragraphSearch_, position, &paragraph) ==
         RunSearch::Gap)
       return;
-    paragraph.flags = holdsPropertiesAttribute(paragraph.run.attributes)
+    paragraph.flags = properties_.holds(paragraph.run.attributes)
                           ? (paragraph.flags | kVKSegmentHasProperties)
                           : (paragraph.flags & ~kVKSegmentHasProperties);
     paragraph.run.start = std::max(position, paragraph.run.start);
@@ -258,7 +291,7 @@ void SegmentListBuilder::buildCharacterRanges(VKStorySegment *paragraph, int32_t
         findRun(story_.characterRuns.get(), &characterSearch_, position, &character_);
     if (search == RunSearch::Gap) return;
     if (search == RunSearch::Exhausted) character_.run.end = paragraph->run.end;
-    character_.flags = holdsPropertiesAttribute(character_.run.attributes)
+    character_.flags = properties_.holds(character_.run.attributes)
                            ? (character_.flags | kVKSegmentHasProperties)
                            : (character_.flags & ~kVKSegmentHasProperties);
     if (character_.flags & kVKSegmentFinalCharacterRange) paragraph->flags &= ~kVKSegmentEmpty;

@@ -321,6 +321,54 @@ TEST(StoryFinishing, RangesHoldPropertiesByTheFlaggedAttributes) {
   }
 }
 
+// Runs that come back to dictionaries met earlier in the story, more of
+// them than a list remembers answers for, each keep their own dictionary's
+// answer: the one with a flagged attribute carries properties, the others
+// do not, wherever they fall in the order.
+TEST(StoryFinishing, RunsSharingDictionariesKeepEachDictionarysProperties) {
+  constexpr int32_t kDictionaries = 11;
+  constexpr int32_t kRuns = 40;
+  std::vector<VKRef<VKBinaryDict>> dictionaries;
+  for (int32_t index = 0; index < kDictionaries; ++index) {
+    auto dictionary = VKRef<VKBinaryDict>::adopt(new VKBinaryDict());
+    // Every third dictionary holds the flagged id; all hold one that is not.
+    for (int32_t key : index % 3 == 0 ? std::vector<int32_t>{6913, 6939} : std::vector{6913}) {
+      auto attribute = VKRef<VKAttribute>::adopt(new VKAttribute());
+      attribute->attributeValue.attributeId = key;
+      dictionary->setObjectForKey(attribute.get(), key, kVKValueTypeObject, 0);
+    }
+    dictionaries.push_back(dictionary);
+  }
+  Document document;
+  VKRef<VKStory> story = makeStory({std::u16string(kRuns, u'a')});
+  auto *runs = story->record.characterRuns.get();
+  static_cast<VKAttributesRun *>(runs->objectAtIndex(0))->record.end = 1;
+  for (int32_t index = 1; index < kRuns; ++index)
+    addRun(story.get(), &story->record.characterRuns, index,
+           index + 1 == kRuns ? kRuns + 1 : index + 1);
+  // The order steps through the dictionaries by 7, so that each comes back
+  // after the others in another order.
+  std::vector<int32_t> used;
+  for (int32_t index = 0; index < kRuns; ++index) {
+    used.push_back(index * 7 % kDictionaries);
+    static_cast<VKAttributesRun *>(runs->objectAtIndex(index))->record.attributes =
+        dictionaries[static_cast<size_t>(used.back())];
+  }
+  VKFinishStory(&document.rec, story.get());
+  const VKData *list = story->record.segments.get();
+  ASSERT_NE(list, nullptr);
+  size_t opened = 0;
+  for (int64_t index = 0; index < list->count(); ++index) {
+    const VKStorySegment &segment = segmentsOf(list)[index];
+    if (segment.type != kVKSegmentCharacterOpen) continue;
+    ASSERT_LT(opened, used.size());
+    EXPECT_EQ((segment.flags & kVKSegmentHasProperties) != 0, used[opened] % 3 == 0)
+        << "run " << opened;
+    ++opened;
+  }
+  EXPECT_EQ(opened, used.size());
+}
+
 // Every field of two lists' records (the bytes between fields are not
 // compared: lists built apart need not share them).
 void expectSameSegments(const VKData *got, const VKData *want) {

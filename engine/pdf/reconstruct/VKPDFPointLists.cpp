@@ -37,13 +37,14 @@ const VKPathPoint *pointsOf(const VKData *list) {
   return reinterpret_cast<const VKPathPoint *>(list->bytes());
 }
 
+// One cheap step a word and one finish: every path of a page is hashed.
 uint64_t hashOf(const VKData *list) {
   uint64_t hash = static_cast<uint64_t>(list->count());
   const VKPathPoint *points = pointsOf(list);
   for (int64_t index = 0; index < list->count(); ++index) {
-    visitPoint(points[index], [&](uint64_t word) { hash = VKHashMix(hash, word); });
+    visitPoint(points[index], [&](uint64_t word) { hash = VKHashStep(hash, word); });
   }
-  return hash;
+  return VKHashFinish(hash);
 }
 
 // Equal fields, numbers by their bits.

@@ -12,6 +12,7 @@ void releaseReconstructionState(VKPDFContext *context, bool destroy) {
   VKPDFReconstructionState *state = context->reconstruction;
   if (state == nullptr) return;
   VKReleaseAndNull(&state->spaceMetricsCache);
+  state->spaceMetricsIndex = VKPDFReconstructionState::SpaceMetricsIndex();
   VKReleaseAndNull(&state->glyphWidthCache);
   VKPDFReleaseTextBlocks(context);
   VKPDFReleaseRunAttributeCache(context);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/foundation/images/VKImageFileAhead.h"
 #include "engine/foundation/io/VKSpillFile.h"
@@ -100,7 +102,15 @@ struct VKPDFReconstructionState {
   int32_t paraStyleCount = 0;
   VKArray *bulletStyles = nullptr;      // owned: bullet styles made from list labels
   VKData *spaceMetricsCache = nullptr;  // owned
-  VKData *glyphWidthCache = nullptr;    // owned
+  // The positions of spaceMetricsCache's entries by font id, in list order,
+  // for the entries [0, indexed) of the list cache: a look-up reads only the
+  // entries of its font, where a long document holds those of many fonts.
+  struct SpaceMetricsIndex {
+    const VKData *cache = nullptr;
+    int64_t indexed = 0;
+    std::unordered_map<uint32_t, std::vector<int32_t>> byFont;
+  } spaceMetricsIndex;
+  VKData *glyphWidthCache = nullptr;  // owned
   int32_t unmappedCharacters = 0;
   int32_t tableCellMode = 0;  // 1 while the table converter builds cell text
   // Tables drawn with ruling lines are looked for (on by default) in files

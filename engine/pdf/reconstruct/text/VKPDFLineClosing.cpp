@@ -1,5 +1,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFLineClosing.h"
 
+#include <algorithm>
+
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTolerance.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
@@ -82,7 +84,12 @@ bool appendClosedLine(VKPDFContext *context, VKPDFTextBlock *block, const VKPDFT
     }
     block->closedLines = list;
   }
-  auto *slot = static_cast<VKPDFTextLine *>(block->closedLines->appendElements(1, true));
+  // A full list grows by the step or by half its count, whichever is more,
+  // so that a block of many lines is not moved again every few lines.
+  VKData *lines = block->closedLines;
+  if (lines->count() == lines->capacity())
+    lines->reserve(lines->count() + std::max(kClosedLineGrowStep, lines->count() / 2));
+  auto *slot = static_cast<VKPDFTextLine *>(lines->appendElements(1, true));
   if (slot == nullptr) {
     context->pageErrorCode = kVKStatusMemoryFull;
     return false;

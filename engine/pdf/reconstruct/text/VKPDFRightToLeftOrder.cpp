@@ -86,8 +86,10 @@ bool continuesGlyph(const VKPDFTextChar *characters, int32_t index) {
 // in reading order, a letter steps to where its mark stands and the mark on
 // to the next letter, so the pair's steps say where the text goes.
 bool continuesCluster(const VKPDFTextChar *characters, int32_t index) {
-  if (index > 0 && isCombiningMark(characters[index].code) &&
-      VKPDFIsRightToLeftChar(characters[index]))
+  // The script test first: it answers most glyphs from their flags and
+  // code, where the mark test asks the character tables.
+  if (index > 0 && VKPDFIsRightToLeftChar(characters[index]) &&
+      isCombiningMark(characters[index].code))
     return true;
   return continuesGlyph(characters, index);
 }
@@ -476,7 +478,9 @@ void VKPDFSpanLeftwardLine(VKPDFTextLine *line) {
   if ((line->flags & kVKPDFLineRunsLeftward) == 0) {
     // A line whose right-to-left glyphs were drawn one after the other in
     // reading order, each left of the one before, keeps that order but
-    // spans where its glyphs stand too.
+    // spans where its glyphs stand too. A line without right-to-left glyphs
+    // has none that steps leftwards.
+    if (std::none_of(characters, characters + count, VKPDFIsRightToLeftChar)) return;
     int32_t rightward = 0;
     int32_t leftward = 0;
     rightToLeftSteps(characters, count, end, &rightward, &leftward);

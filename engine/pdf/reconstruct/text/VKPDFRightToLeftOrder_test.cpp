@@ -135,6 +135,48 @@ TEST(VKPDFRightToLeftOrder, TellsRightToLeftLettersByCodeOrMark) {
   }
 }
 
+// A line that is not marked as drawn leftwards spans where its glyphs stand
+// only when its right-to-left glyphs mostly stepped leftwards; a line of
+// other glyphs, or whose one such glyph is its last (which steps out of the
+// line), keeps its start and end.
+TEST(VKPDFRightToLeftOrder, LinesSpanTheirGlyphsOnlyWhenRightToLeftGlyphsStepLeftwards) {
+  struct Case {
+    const char *name;
+    std::u16string text;
+    std::vector<double> advances;
+    bool hebrewFlags;  // the script marked by flag on codes below the Hebrew block
+    double startX;
+    double penX;
+  };
+  const Case cases[] = {
+      {"latin stepping back", u"abc d", {5, -12, 5, 5, 5}, false, 100, 130},
+      {"hebrew leftwards", rightToLeft(u"ABC"), {-5, -5, -5}, false, 90, 105},
+      {"hebrew rightwards", rightToLeft(u"ABC"), {5, 5, 5}, false, 100, 130},
+      {"flagged latin leftwards", u"xy z", {-5, -5, 5, 5}, true, 90, 105},
+      {"only the last glyph", u"ab " + rightToLeft(u"A"), {5, 5, 5, -5}, false, 100, 130},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<VKPDFTextChar> characters = records(test.text);
+    for (size_t index = 0; index < characters.size(); ++index) {
+      characters[index].advance = test.advances[index];
+      if (test.hebrewFlags && test.text[index] != u' ') characters[index].flags |= kVKPDFCharHebrew;
+    }
+    VKPDFTextLine line{};
+    line.characters = new VKData(sizeof(VKPDFTextChar), 0, 8, 8, true);
+    std::copy(characters.begin(), characters.end(),
+              static_cast<VKPDFTextChar *>(
+                  line.characters->appendElements(static_cast<int64_t>(characters.size()), true)));
+    line.startX = 100;
+    line.penX = 130;
+    line.horizontalScale = 1;
+    VKPDFSpanLeftwardLine(&line);
+    EXPECT_DOUBLE_EQ(line.startX, test.startX);
+    EXPECT_DOUBLE_EQ(line.penX, test.penX);
+    VKPDFReleaseTextLine(&line);
+  }
+}
+
 TEST(VKPDFRightToLeftOrder, TheUnitsOfOneGlyphKeepTheirOrder) {
   // A ligature glyph written as two letters in reading order ("DE"), drawn
   // between two single letters.

@@ -57,6 +57,10 @@ class RunSpacingAnalysis {
                                   ? line->spaceMetrics.spaceWidth
                                   : text_.fontSpaceWidthPerSize * size_;
     expectedSpace_ = horizontalScale_ * spaceWidth + wordSpacing_;
+    if (VKPDFIsTextRun(run)) {
+      runGlyphs_ = VKPDFRunChars(run);
+      runGlyphCount_ = VKPDFRunCharCount(run);
+    }
   }
 
   double glyphByGlyph(int32_t glyphCount, double largestAdjustment);
@@ -66,6 +70,14 @@ class RunSpacingAnalysis {
  private:
   VKPDFTextChar &character(int32_t position) {
     return VKPDFLineChars(line_)[line_->runStart + position];
+  }
+  // The run's own character at index, read from the run's glyphs while the
+  // index lies among them (they do not change while the run is analysed);
+  // past them, that of the run going on after it.
+  uint16_t runCharAt(int32_t index) const {
+    if (runGlyphs_ != nullptr && index >= 0 && index < runGlyphCount_)
+      return runGlyphs_[index].code;
+    return VKPDFRunCharAt(context_, run_, index);
   }
   // A length per unit of size (0 for a run without size).
   double perSize(double length) const { return size_ != 0 ? length / size_ : 0; }
@@ -155,9 +167,16 @@ class RunSpacingAnalysis {
     return last + 1 >= count && last > position;
   }
 
+  // The run's record is built at its first registration; later ones take
+  // only the tracking and its flag anew, the rest of the text state staying
+  // as it is while the run is analysed.
   void registerCharacters(int32_t count) {
     text_.tracking = tracking_;
-    VKPDFRegisterCharAttributes(context_, &text_, count);
+    if (!recordBuilt_) {
+      VKPDFBuildCharAttributes(context_, &text_, &record_);
+      recordBuilt_ = true;
+    }
+    VKPDFRegisterRetrackedCharAttributes(context_, &text_, &record_, count);
   }
   void flush() {
     waitingTrackings_ = 0;
@@ -216,6 +235,12 @@ class RunSpacingAnalysis {
   int32_t waiting_ = 0;          // characters not yet registered with tracking_
   double waitingTrackings_ = 0;  // the sum of their trackings
   bool rightToLeftRun_ = false;  // right-to-left letters go with the run
+
+  // The run's own glyphs (null unless it is a text run) and its record.
+  const VKPDFTextChar *runGlyphs_ = nullptr;
+  int32_t runGlyphCount_ = 0;
+  VKPDFCharAttributes record_{};
+  bool recordBuilt_ = false;
 };
 
 void RunSpacingAnalysis::takeFirstSpace(const VKPDFTextChar &space) {
@@ -389,7 +414,7 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
         plain = true;
       }
     } else {
-      const uint16_t glyphCode = VKPDFRunCharAt(context_, run_, position - insertedCount);
+      const uint16_t glyphCode = runCharAt(position - insertedCount);
       // A run that draws its spaces leaves no word gap between its glyphs,
       // but the gap after its last one, which appending made reach the next
       // run, lies outside what it draws: three quarters of a bare space or
@@ -399,7 +424,7 @@ double RunSpacingAnalysis::glyphByGlyph(int32_t glyphCount, double largestAdjust
       const bool wordGapAfterRun =
           position + 1 == count && !rightToLeftRun_ &&
           gap - letterSpacing >= kRunEndWordGapSpaces * (expectedSpace_ - wordSpacing_) &&
-          !VKIsUnicodeSpace(VKPDFRunCharAt(context_, run_, glyphCount));
+          !VKIsUnicodeSpace(runCharAt(glyphCount));
       const bool drawsItsGaps = noSpaceWidth_ && !wordGapAfterRun;
       if (drawsItsGaps || !spaceSizedGap || VKIsUnicodeSpace(glyphCode)) {
         wait(glyph, tracking);

@@ -54,9 +54,24 @@ bool VKPDFLookupSpaceMetrics(VKPDFContext *context, const VKPDFRunFont *font, do
   if (font == nullptr || metrics == nullptr) return false;
   VKPDFSpaceMetricsEntry *entries = VKPDFSpaceMetricsEntries(context);
   const int32_t count = VKPDFSpaceMetricsCount(context);
-  for (int32_t index = 0; index < count; ++index) {
-    if (matches(entries[index], *font, fontSize)) {
-      *metrics = entries[index].metrics;
+  if (entries == nullptr || count == 0) return false;
+  // The first entry that matches is one of the font's: only those are
+  // read, in list order. Entries appended since the last look-up join the
+  // index; a list replaced or shortened is indexed anew.
+  VKPDFReconstructionState::SpaceMetricsIndex &index = context->reconstruction->spaceMetricsIndex;
+  const VKData *cache = context->reconstruction->spaceMetricsCache;
+  if (index.cache != cache || index.indexed > count) {
+    index = VKPDFReconstructionState::SpaceMetricsIndex();
+    index.cache = cache;
+  }
+  for (; index.indexed < count; ++index.indexed) {
+    index.byFont[entries[index.indexed].fontID].push_back(static_cast<int32_t>(index.indexed));
+  }
+  const auto found = index.byFont.find(font->fontID);
+  if (found == index.byFont.end()) return false;
+  for (const int32_t position : found->second) {
+    if (matches(entries[position], *font, fontSize)) {
+      *metrics = entries[position].metrics;
       return true;
     }
   }

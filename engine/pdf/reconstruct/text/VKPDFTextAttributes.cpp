@@ -49,13 +49,18 @@ int32_t recordCount(const VKData *list) {
 }
 
 // Appends one zero-filled element, making the list on first use; null when
-// memory runs out (the context's status then says so).
+// memory runs out (the context's status then says so). A full list grows by
+// the step or by half its count, whichever is more: a block of thousands of
+// runs grown by the step alone would be moved again every few dozen runs.
 template <typename Record>
 Record *appendRecord(VKPDFContext *context, VKData **list, int64_t growStep) {
   if (*list == nullptr) {
     *list = new VKData(sizeof(Record), 0, growStep, growStep, true);
   }
-  auto *record = static_cast<Record *>((*list)->appendElements(1, true));
+  VKData *records = *list;
+  if (records->count() == records->capacity())
+    records->reserve(records->count() + std::max(growStep, records->count() / 2));
+  auto *record = static_cast<Record *>(records->appendElements(1, true));
   if (record == nullptr) context->errorCode = kVKStatusMemoryFull;
   return record;
 }
@@ -286,6 +291,24 @@ int32_t VKPDFRegisterCharAttributes(VKPDFContext *context, const VKPDFTextRecord
   VKPDFCharAttributes record;
   buildCharAttributes(context, *text, &record);
   return findOrAppendCharAttributes(context, record, count);
+}
+
+void VKPDFBuildCharAttributes(VKPDFContext *context, const VKPDFTextRecord *text,
+                              VKPDFCharAttributes *record) {
+  if (record == nullptr) return;
+  if (context == nullptr || text == nullptr) {
+    *record = VKPDFCharAttributes{};
+    return;
+  }
+  buildCharAttributes(context, *text, record);
+}
+
+int32_t VKPDFRegisterRetrackedCharAttributes(VKPDFContext *context, const VKPDFTextRecord *text,
+                                             VKPDFCharAttributes *record, int32_t count) {
+  if (context == nullptr || text == nullptr || record == nullptr) return 0;
+  record->tracking = recordTracking(context, *text);
+  record->attributeFlags = attributeFlags(text->state.textFlags, record->languageNumber);
+  return findOrAppendCharAttributes(context, *record, count);
 }
 
 bool VKPDFIsAutomaticLeading(double leading, double largestSize) {

@@ -117,6 +117,17 @@ constexpr double kVKPDFLowestScaledTracking = -200;
 // character runs. The attribute number used; 0 on failure.
 int32_t VKPDFRegisterCharAttributes(VKPDFContext *context, const VKPDFTextRecord *text,
                                     int32_t count);
+// The record VKPDFRegisterCharAttributes builds from text, built once for a
+// run whose characters are registered group by group (the spacing analysis).
+void VKPDFBuildCharAttributes(VKPDFContext *context, const VKPDFTextRecord *text,
+                              VKPDFCharAttributes *record);
+// VKPDFRegisterCharAttributes for a record built from text by
+// VKPDFBuildCharAttributes, whose tracking and flags are taken from text
+// again first: between the registrations of one run only its tracking and
+// its explicit-tracking flag change, and with them the same record as a
+// fresh build is registered.
+int32_t VKPDFRegisterRetrackedCharAttributes(VKPDFContext *context, const VKPDFTextRecord *text,
+                                             VKPDFCharAttributes *record, int32_t count);
 // The same for a closed line's paragraph part (a negative text leading of
 // the line becomes 0 first); for count > 0 appends a paragraph run.
 int32_t VKPDFRegisterParaAttributes(VKPDFContext *context, VKPDFLineParagraph *paragraph,

@@ -11,6 +11,7 @@
 #include "engine/pdf/content/interpreter/VKPDFPageObject.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
+#include "engine/pdf/reconstruct/text/VKPDFRunFontTable.h"
 
 namespace {
 
@@ -320,6 +321,91 @@ TEST(VKPDFTextAttributes, RecordTakesLanguageScaleAndFlagsFromTheRun) {
   pdf->languageText.count = 0;
   VKPDFRegisterCharAttributes(pdf, text.get(), 0);
   EXPECT_EQ(context.lastChar().languageTag, nullptr);
+}
+
+// A run registered group by group from one record built for it registers
+// what registering each group afresh does: the same numbers, records and
+// runs, whatever its tracking and explicit-tracking flag do in between.
+TEST(VKPDFTextAttributes, ARecordBuiltOnceRegistersAsFreshBuildsDo) {
+  struct Group {
+    double tracking;
+    bool explicitTracking;
+    int32_t count;
+  };
+  // Equal and near trackings share records (the near one with its own
+  // tracking), far ones and the flag make new ones, tracking out of range is
+  // held at the limit, and no characters always appends a record.
+  const Group groups[] = {{0, false, 3},   {0, false, 2},     {0.01, false, 1}, {0.5, true, 1},
+                          {0.5, false, 4}, {12, false, 1},    {-1.5, true, 2},  {0, false, 0},
+                          {0.5, true, 1},  {0.011, false, 2}, {0, false, 1}};
+  AttributeContext fresh;
+  AttributeContext retracked;
+  for (AttributeContext *context : {&fresh, &retracked}) {
+    context->get()->languageText.count = 2;
+    context->get()->languageText.units[0] = u'a';
+    context->get()->languageText.units[1] = u'r';
+    context->get()->languageNumber = 115;
+  }
+  auto text = plainText();
+  text->state.characterSpacing = 0.02;
+  VKPDFCharAttributes built{};
+  VKPDFBuildCharAttributes(retracked.get(), text.get(), &built);
+  for (const Group &group : groups) {
+    text->tracking = group.tracking;
+    if (group.explicitTracking) {
+      text->state.textFlags |= kVKPDFRunExplicitTracking;
+    } else {
+      text->state.textFlags &= ~kVKPDFRunExplicitTracking;
+    }
+    EXPECT_EQ(
+        VKPDFRegisterRetrackedCharAttributes(retracked.get(), text.get(), &built, group.count),
+        VKPDFRegisterCharAttributes(fresh.get(), text.get(), group.count));
+  }
+  ASSERT_EQ(VKPDFCharAttributesCount(retracked.get()), VKPDFCharAttributesCount(fresh.get()));
+  for (int32_t index = 0; index < VKPDFCharAttributesCount(fresh.get()); ++index) {
+    VKPDFCharAttributes one{};
+    VKPDFCharAttributes other{};
+    VKPDFCharAttributesAt(fresh.get(), index, &one);
+    VKPDFCharAttributesAt(retracked.get(), index, &other);
+    EXPECT_EQ(one.number, other.number);
+    EXPECT_DOUBLE_EQ(one.tracking, other.tracking);
+    EXPECT_EQ(one.attributeFlags, other.attributeFlags);
+    EXPECT_EQ(one.languageNumber, other.languageNumber);
+    ASSERT_NE(other.font, nullptr);
+    EXPECT_TRUE(VKPDFRunFontsEqual(*one.font, *other.font));
+    ASSERT_NE(other.languageTag, nullptr);
+    EXPECT_EQ(other.languageTag->count, 2u);
+  }
+  const std::vector<VKPDFCharStyleRun> runs = fresh.charRuns();
+  const std::vector<VKPDFCharStyleRun> again = retracked.charRuns();
+  ASSERT_EQ(again.size(), runs.size());
+  for (size_t index = 0; index < runs.size(); ++index) {
+    EXPECT_TRUE(again[index] == runs[index]) << "run " << index;
+    EXPECT_EQ(again[index].hasOwnTracking, runs[index].hasOwnTracking) << "run " << index;
+    EXPECT_DOUBLE_EQ(again[index].ownTracking, runs[index].ownTracking) << "run " << index;
+  }
+}
+
+// A block of thousands of runs, its run list grown many times over, keeps
+// every run as it was registered.
+TEST(VKPDFTextAttributes, ALongBlockKeepsEveryRunAsTheListGrows) {
+  constexpr int32_t kRuns = 3000;
+  AttributeContext context;
+  auto regular = plainText();
+  auto bold = plainText();
+  setName(&bold->font.secondName, u"Bold");
+  for (int32_t index = 0; index < kRuns; ++index)
+    VKPDFRegisterCharAttributes(context.get(), index % 2 == 0 ? regular.get() : bold.get(),
+                                index % 5 + 1);
+  EXPECT_EQ(VKPDFCharAttributesCount(context.get()), 2);
+  const std::vector<VKPDFCharStyleRun> runs = context.charRuns();
+  ASSERT_EQ(runs.size(), static_cast<size_t>(kRuns));
+  for (int32_t index = 0; index < kRuns; ++index) {
+    const VKPDFCharStyleRun &run = runs[static_cast<size_t>(index)];
+    ASSERT_EQ(run.attributeNumber, index % 2 + 1) << index;
+    ASSERT_EQ(run.attributeIndex, index % 2) << index;
+    ASSERT_EQ(run.length, index % 5 + 1) << index;
+  }
 }
 
 TEST(VKPDFTextAttributes, SkippedCharactersMoveTheRunBoundaries) {

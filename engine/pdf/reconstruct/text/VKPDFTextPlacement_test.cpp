@@ -536,6 +536,50 @@ TEST(TextPlacement, SpaceMetricsAreMeasuredOncePerFontAndSize) {
   EXPECT_EQ(VKPDFSpaceMetricsCount(fixture.context()), 3);
 }
 
+// Runs of many fonts met in turn each find the first entry of their own
+// font, name and size, wherever the document's other fonts put it in the
+// list; a font id met again under another name gets an entry of its own.
+TEST(TextPlacement, SpaceMetricsOfManyFontsFindTheirOwnFirstEntry) {
+  TextFixture fixture;
+  VKPDFPageObject &run = fixture.addRun({u"a", 0, 0, 12});
+  const auto measure = [&](uint32_t fontID, const char16_t *name, double size) {
+    run.text.font.fontID = fontID;
+    run.text.font.fontName.count = static_cast<uint32_t>(std::char_traits<char16_t>::length(name));
+    std::char_traits<char16_t>::copy(run.text.font.fontName.units, name,
+                                     run.text.font.fontName.count);
+    run.text.state.fontSize = size;
+    VKPDFSpaceMetrics metrics{};
+    VKPDFMeasureSpaceWidth(fixture.context(), nullptr, &run.text, &metrics);
+    return metrics.cacheIndex;
+  };
+  // Entries 0 ... 11: fonts 1 to 6 at 10 points, then at 20.
+  for (const double size : {10.0, 20.0}) {
+    for (uint32_t font = 1; font <= 6; ++font) {
+      EXPECT_EQ(measure(font, u"Face", size), static_cast<int32_t>(font - 1 + (size > 10 ? 6 : 0)));
+    }
+  }
+  struct Case {
+    uint32_t font;
+    const char16_t *name;
+    double size;
+    int32_t entry;
+  };
+  const Case cases[] = {
+      {3, u"Face", 10.1, 2},    // within the size tolerance of the first entry
+      {6, u"Face", 19.8, 11},   // of the second size
+      {4, u"Other", 10, 12},    // the same id under another name: a new entry
+      {4, u"Other", 10.2, 12},  // which is found from then on
+      {4, u"Face", 10, 3},      // beside the first entry of the id
+      {7, u"Face", 10, 13},     // a font not met before
+      {1, u"Face", 15, 14},     // a size between the entries
+  };
+  for (const Case &test : cases) {
+    EXPECT_EQ(measure(test.font, test.name, test.size), test.entry)
+        << test.font << " at " << test.size;
+  }
+  EXPECT_EQ(VKPDFSpaceMetricsCount(fixture.context()), 15);
+}
+
 TEST(TextPlacement, MalformedRunsArePlacedWithoutHarm) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double huge = 1e300;
