@@ -199,7 +199,7 @@ int32_t IDMLOutput::writeInPieces(const uint8_t *bytes, size_t count, bool clean
   return 0;
 }
 
-int32_t IDMLOutput::writeRecorded(const std::string &bytes) {
+int32_t IDMLOutput::writeRecorded(std::string_view bytes) {
   if (bytes.empty()) return 0;
   if (!entryStream) return kIDMLStatusCannotCreate;
   return writeClean(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());

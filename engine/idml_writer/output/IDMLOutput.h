@@ -88,7 +88,7 @@ class IDMLOutput {
   int32_t writeNumberListText(const char *name, const double *numbers, int32_t count);
   // Bytes that were written before (a recording): already clean, they are
   // copied as they are.
-  int32_t writeRecorded(const std::string &bytes);
+  int32_t writeRecorded(std::string_view bytes);
   // Every byte through writeChar whatever each gives.
   int32_t writeBytes(const void *bytes, int64_t count);
   // Flushes, then hands the bytes over in one write with control bytes

@@ -280,10 +280,20 @@ int32_t IDMLValueWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
       if (value.type == kVKAttributeTypeString || value.type == kVKAttributeTypeObject)
         kept->second.object = VKRef<VKObject>::retain(value.value.object);
       const int32_t before = depth;
+      // Recorded into room that keeps its size from value to value, then
+      // copied into the kept memory. A value written within a value's
+      // writing, should one come, records into a string of its own.
+      const bool roomFree = !valueRecordingInUse_;
+      std::string nested;
+      std::string &recorded = roomFree ? valueRecording_ : nested;
+      recorded.clear();
+      valueRecordingInUse_ = true;
       {
-        IDMLOutput::Recording recording(output, kept->second.bytes);
+        IDMLOutput::Recording recording(output, recorded);
         writeAttributeValue(&value, entry, entry->valueType);
       }
+      if (roomFree) valueRecordingInUse_ = false;
+      kept->second.bytes = keptValueMemory_.keep(recorded);
       kept->second.depthMoved = depth - before;
     } else {
       output.writeRecorded(kept->second.bytes);
@@ -302,7 +312,7 @@ size_t IDMLValueWriter::ValueKeyHash::operator()(const ValueKey &key) const {
 
 void IDMLValueWriter::keepValueBytes(bool keep) {
   valueBytesKept_ = keep;
-  if (!valueBytes_.empty()) valueBytes_ = {};
+  if (!valueBytes_.empty()) keptValueMemory_.dropAll(valueBytes_);
 }
 
 int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,
