@@ -265,9 +265,11 @@ int32_t IDMLValueWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
     if (entry == nullptr || entry->key == 0 || entry->valueType == 0) continue;
     if (entry->flags & kVKIDMLFlagNotWrittenGenerically) continue;
     if (((entry->flags & kVKIDMLFlagProperty) != 0) != properties) continue;
-    // A Self may be made unique as it is written: never kept.
+    // A Self may be made unique as it is written: never kept. (The first
+    // letter is looked at first: few names begin with an S.)
     if (!valueBytesKept_ || !output.isOpen() ||
-        (entry->name != nullptr && std::strcmp(entry->name, "Self") == 0)) {
+        (entry->name != nullptr && entry->name[0] == 'S' &&
+         std::strcmp(entry->name, "Self") == 0)) {
       writeAttributeValue(&attribute->attributeValue, entry, entry->valueType);
       continue;
     }
