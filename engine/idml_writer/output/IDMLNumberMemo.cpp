@@ -9,13 +9,14 @@ IDMLNumberMemo::IDMLNumberMemo() {
   for (Entry &entry : entries) entry = zero;
 }
 
-int32_t IDMLNumberMemo::formatAndKeep(double value, uint64_t bits, char *text) {
+int32_t IDMLNumberMemo::formatAndKeep(double value, uint64_t bits, Entry *entry, char *text) {
   const int32_t length = VKFormatIDMLNumberInto(kVKIDMLNumberDigits, value, text);
-  if (length < static_cast<int32_t>(sizeof(Entry::text))) {
-    Entry &entry = entries[slotOf(bits)];
-    entry.bits = bits;
-    std::memcpy(entry.text, text, static_cast<size_t>(length) + 1);
-    entry.length = static_cast<uint8_t>(length);
+  if (length < static_cast<int32_t>(sizeof entry->text)) {
+    entry->bits = bits;
+    // The text with its zero, and what follows it within the entry's room
+    // (text has kVKIDMLNumberTextSize bytes): a copy of a fixed size.
+    std::memcpy(entry->text, text, sizeof entry->text);
+    entry->length = static_cast<uint8_t>(length);
   }
   return length;
 }

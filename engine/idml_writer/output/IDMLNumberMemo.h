@@ -23,12 +23,12 @@ class IDMLNumberMemo {
   int32_t formatInto(double value, char *text) {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    const Entry &entry = entries[slotOf(bits)];
+    Entry &entry = entries[slotOf(bits)];
     if (entry.bits == bits) {
       std::memcpy(text, entry.text, sizeof entry.text);
       return entry.length;
     }
-    return formatAndKeep(value, bits, text);
+    return formatAndKeep(value, bits, &entry, text);
   }
 
  private:
@@ -46,8 +46,9 @@ class IDMLNumberMemo {
   static uint32_t slotOf(uint64_t bits) {
     return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
   }
-  // Prints the number and keeps its text in its slot when it fits there.
-  int32_t formatAndKeep(double value, uint64_t bits, char *text);
+  // Prints the number and keeps its text in its slot, entry, when it fits
+  // there.
+  int32_t formatAndKeep(double value, uint64_t bits, Entry *entry, char *text);
 
   // Each slot holds the number kept last in it; at first every slot holds
   // zero's text, so that no slot answers for a number it does not hold.

@@ -45,24 +45,27 @@ void writePoint(IDMLFrameSettingWriter *writer, const VKPoint &anchor, const VKP
   writer->indent(writer->depth);
   // What beginElement notes of the element it begins.
   writer->context.inXMLStructureElement = false;
-  char text[3 * (32 + 2 * kVKIDMLNumberTextSize)];
+  // A point's text is at most two numbers and a space; it is copied in
+  // blocks of that size, which the room past each text allows.
+  constexpr size_t kMostPointText = 2 * kVKIDMLNumberTextSize;
+  char anchorText[2 * kVKIDMLNumberTextSize + kMostPointText];
+  const size_t anchorLength = pointText(writer->output, anchor, anchorText);
+  char text[3 * (32 + 2 * kMostPointText)];
   size_t length = 0;
   auto append = [&](std::string_view fragment) {
     std::memcpy(text + length, fragment.data(), fragment.size());
     length += fragment.size();
   };
-  append("<PathPointType Anchor=\"");
-  const size_t anchorAt = length;
-  length += pointText(writer->output, anchor, text + length);
-  const size_t anchorLength = length - anchorAt;
   auto appendPoint = [&](const VKPoint &point) {
     if (sameBits(point, anchor)) {
-      std::memcpy(text + length, text + anchorAt, anchorLength);
+      std::memcpy(text + length, anchorText, kMostPointText);
       length += anchorLength;
     } else {
       length += pointText(writer->output, point, text + length);
     }
   };
+  append("<PathPointType Anchor=\"");
+  appendPoint(anchor);
   append("\" LeftDirection=\"");
   appendPoint(left);
   append("\" RightDirection=\"");
