@@ -386,14 +386,17 @@ void VKMarkTransparencyUsage(VKDocumentDataRec *document, VKPageItem *item) {
   VKTransparencySettings settings;
   VKResolveItemTransparency(document, &item->record, &settings);
   markEffectColors(document, item, settings);
-  VKTransparencySettings pictureSettings;
   const VKPicBox *picture = item->record.graphicContent.get();
-  if (picture != nullptr)
-    VKResolvePictureTransparency(document, &picture->record, &pictureSettings);
-  if (picture != nullptr && VKItemHoldsPlacedPicture(&item->record)) {
-    markEffectColors(document, item, pictureSettings);
+  // The settings are large: a picture's are made only for an item that
+  // has one, as most have not.
+  if (picture == nullptr) {
+    markBlendModes(item, settings, nullptr);
+    return;
   }
-  markBlendModes(item, settings, picture != nullptr ? &pictureSettings : nullptr);
+  VKTransparencySettings pictureSettings;
+  VKResolvePictureTransparency(document, &picture->record, &pictureSettings);
+  if (VKItemHoldsPlacedPicture(&item->record)) markEffectColors(document, item, pictureSettings);
+  markBlendModes(item, settings, &pictureSettings);
 }
 
 void VKMarkPictureSwatches(VKDocumentDataRec *document) {

@@ -237,12 +237,19 @@ class UsageReadings {
     readUsageValues(dictionary, &runValues_);
     applyUsageValues(runValues_.data(), runValues_.size(), para, character);
   }
+  // Room for a style's based-on chain, emptied for each style: one
+  // allocation for all the runs of the scan rather than one a run.
+  std::vector<VKStyle *> &chain() {
+    chain_.clear();
+    return chain_;
+  }
 
  private:
   // Where each dictionary's values stand in values_: first and count.
   std::unordered_map<const VKBinaryDict *, std::pair<size_t, size_t>> spans_;
   std::vector<UsageValue> values_;
   std::vector<UsageValue> runValues_;  // the run's read last
+  std::vector<VKStyle *> chain_;
 };
 
 // One entry of a story's runs in text order.
@@ -299,7 +306,7 @@ void applyStyle(const VKDocumentDataRec *document, UsageReadings *readings,
                 const VKBinaryDict *styles, VKStyle *style, VKParaAttribs *para,
                 VKCharAttribs *character) {
   style->record.usageFlags |= kVKStyleUsed;
-  std::vector<VKStyle *> chain;
+  std::vector<VKStyle *> &chain = readings->chain();
   int32_t basedOn = style->record.BasedOn;
   int32_t current = style->record.Self;
   while (basedOn != 0 && basedOn != current) {

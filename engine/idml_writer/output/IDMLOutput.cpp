@@ -199,7 +199,7 @@ int32_t IDMLOutput::writeInPieces(const uint8_t *bytes, size_t count, bool clean
   return 0;
 }
 
-int32_t IDMLOutput::writeRecorded(const std::string &bytes) {
+int32_t IDMLOutput::writeRecorded(std::string_view bytes) {
   if (bytes.empty()) return 0;
   if (!entryStream) return kIDMLStatusCannotCreate;
   return writeClean(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
@@ -322,8 +322,7 @@ int32_t IDMLOutput::writeNumberListText(const char *name, const double *numbers,
     // to clean.
     for (int32_t index = 0; index < count; ++index) {
       if (index > 0) *target++ = ' ';
-      target += VKFormatIDMLNumberInto(kVKIDMLNumberDigits, numbers[index],
-                                       reinterpret_cast<char *>(target));
+      target += formatNumber(numbers[index], reinterpret_cast<char *>(target));
     }
     *target++ = '"';
     const auto written = static_cast<size_t>(target - start);
@@ -371,7 +370,7 @@ int32_t IDMLOutput::flush() {
 
 int32_t IDMLOutput::writeNumber(double value) {
   char text[kVKIDMLNumberTextSize];
-  const int32_t length = VKFormatIDMLNumberInto(kVKIDMLNumberDigits, value, text);
+  const int32_t length = formatNumber(value, text);
   return writeText(text, static_cast<size_t>(length));
 }
 

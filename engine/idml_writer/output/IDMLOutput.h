@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/idml_writer/output/IDMLNumberMemo.h"
 
 class VKOutputStream;
 class VKString;
@@ -87,7 +88,7 @@ class IDMLOutput {
   int32_t writeNumberListText(const char *name, const double *numbers, int32_t count);
   // Bytes that were written before (a recording): already clean, they are
   // copied as they are.
-  int32_t writeRecorded(const std::string &bytes);
+  int32_t writeRecorded(std::string_view bytes);
   // Every byte through writeChar whatever each gives.
   int32_t writeBytes(const void *bytes, int64_t count);
   // Flushes, then hands the bytes over in one write with control bytes
@@ -98,6 +99,11 @@ class IDMLOutput {
   int32_t flush();
   // The number as IDML text (VKFormatIDMLNumber).
   int32_t writeNumber(double value);
+  // The number's IDML text put into text (VKFormatIDMLNumberInto at
+  // kVKIDMLNumberDigits, kVKIDMLNumberTextSize bytes of room), for writers
+  // that put a number together with markup of their own; its length. The
+  // texts of the numbers written last are copied, not printed again.
+  int32_t formatNumber(double value, char *text) { return numberTexts.formatInto(value, text); }
   // The string escaped with the flags (VKEscapeIDMLString); null writes
   // nothing.
   int32_t writeEscaped(VKString *value, uint32_t flags);
@@ -167,6 +173,8 @@ class IDMLOutput {
   // The first failing stream write of the open entry; 0 while none failed.
   int32_t writeStatus = 0;
   uint8_t ownBuffer[kIDMLOutputBufferSize] = {};
+  // The texts of the numbers written last, across entries.
+  IDMLNumberMemo numberTexts;
 };
 
 // The short writes of every element and attribute: inline, so that the

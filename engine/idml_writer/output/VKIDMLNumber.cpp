@@ -1,6 +1,7 @@
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -41,36 +42,35 @@ constexpr uint64_t kIntegerPowersOfTen[] = {1ull,
                                             1000000000000000000ull,
                                             10000000000000000000ull};
 
-// "00" to "99", two characters a number.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// The eight decimal digits of value (below 10^8), leading zeros included.
-// value / 10^6 is taken as a fixed-point number with 32 fraction bits,
-// rounded up so that each multiplication by 100 brings the next digit
-// pair into the whole part (exact for every value below 10^8): one
-// multiplication a pair instead of divisions.
-[[gnu::always_inline]] inline void printEightDigits(uint32_t value, char *text) {
-  uint64_t fixed = ((value * uint64_t{281474977}) >> 16) + 1;
-  std::memcpy(text, kDigitPairs + 2 * (fixed >> 32), 2);
-  fixed = static_cast<uint32_t>(fixed) * uint64_t{100};
-  std::memcpy(text + 2, kDigitPairs + 2 * (fixed >> 32), 2);
-  fixed = static_cast<uint32_t>(fixed) * uint64_t{100};
-  std::memcpy(text + 4, kDigitPairs + 2 * (fixed >> 32), 2);
-  fixed = static_cast<uint32_t>(fixed) * uint64_t{100};
-  std::memcpy(text + 6, kDigitPairs + 2 * (fixed >> 32), 2);
+// The eight decimal digits of value (below 10^8), one a byte from the
+// first in the lowest byte, as numbers 0 to 9 (not yet characters). The
+// value is split into halves of four digits in two 32-bit lanes, each half
+// into pairs in 16-bit lanes and each pair into digits in bytes, every lane
+// at once in one 64-bit multiplication: x / 100 is (x * 10486) >> 20 below
+// 10^4 and x / 10 is (x * 103) >> 10 below 100, and no lane's product
+// reaches the next lane.
+[[gnu::always_inline]] inline uint64_t eightDigitBytes(uint32_t value) {
+  const uint64_t halves = (value / 10000) | (uint64_t{value % 10000} << 32);
+  const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
+  const uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
+  return tens | ((pairs - tens * 10) << 8);
 }
 
-// The count decimal digits of value (below 10^count, count at most 16),
-// the last of them at the end of the sixteen characters at room; where they
-// start. Two halves of eight digits each in 32-bit arithmetic, rather than
-// a digit pair at a time in 64-bit divisions.
-const char *printDigits(uint64_t value, int32_t count, char *room) {
-  printEightDigits(static_cast<uint32_t>(value / 100000000), room);
-  printEightDigits(static_cast<uint32_t>(value % 100000000), room + 8);
-  return room + 16 - count;
+// The sixteen decimal digits of value (below 10^16), leading zeros
+// included, as characters at room; how many of them at the end are zeros.
+// The last digit is the highest byte of the second group, so a group's
+// trailing zero digits are its leading zero bytes (a digit's byte is at
+// most 9, so a byte that is not zero keeps its leading zero bits below 8).
+[[gnu::always_inline]] inline int32_t printSixteenDigits(uint64_t value, char *room) {
+  const uint64_t first = eightDigitBytes(static_cast<uint32_t>(value / 100000000));
+  const uint64_t second = eightDigitBytes(static_cast<uint32_t>(value % 100000000));
+  constexpr uint64_t kZeroCharacters = 0x3030303030303030ull;
+  const uint64_t firstText = first | kZeroCharacters;
+  const uint64_t secondText = second | kZeroCharacters;
+  std::memcpy(room, &firstText, 8);
+  std::memcpy(room + 8, &secondText, 8);
+  return second != 0 ? std::countl_zero(second) / 8 : 8 + std::countl_zero(first) / 8;
 }
 
 // The general form of a normal value m * 2^e with fraction bits (e from
@@ -122,30 +122,19 @@ int32_t formatFraction(int32_t precision, uint64_t mantissa, int32_t exponent, b
   }
   if (decimalExponent >= precision) return 0;
 
-  // Trailing fraction zeros are divided away before printing (most values
-  // have few digits, and printing the zeros would cost more than this): the
-  // largest of 8, 4, 2 and 1 zeros at a time, never into the whole part.
-  // A value whose last digit is not zero, as most of full precision are,
-  // has none to strip.
-  int32_t used = precision;
-  int32_t strippable = decimalExponent >= 0 ? precision - 1 - decimalExponent : precision - 1;
-  if (digits % 10 == 0) {
-    for (int32_t step = 8; step > 0; step /= 2) {
-      if (step <= strippable && digits % kIntegerPowersOfTen[step] == 0) {
-        digits /= kIntegerPowersOfTen[step];
-        strippable -= step;
-        used -= step;
-      }
-    }
-  }
-  // digits has used digits, the first not zero, and precision is at most
-  // 16. The digits are copied sixteen bytes at a time, a fixed size, from
-  // room padded for it into text, which has room for them: the text is at
-  // most 23 characters, the copies reach at most 34 bytes into its 64.
+  // digits has precision digits (at most 16), the first not zero, printed
+  // at the end of the sixteen characters of room. Trailing fraction zeros
+  // are left out, never into the whole part. The digits are copied sixteen
+  // bytes at a time, a fixed size, from room padded for it into text, which
+  // has room for them: the text is at most 23 characters, the copies reach
+  // at most 34 bytes into its 64.
   static_assert(kVKIDMLNumberTextSize >= 2 + 16 + 16);
   char room[32];
   std::memset(room + 16, '0', 16);
-  const char *printed = printDigits(digits, used, room);
+  const int32_t trailingZeros = printSixteenDigits(digits, room);
+  const int32_t strippable = decimalExponent >= 0 ? precision - 1 - decimalExponent : precision - 1;
+  const int32_t used = precision - std::min(trailingZeros, strippable);
+  const char *printed = room + 16 - precision;
   char *cursor = text;
   if (negative) *cursor++ = '-';
   if (decimalExponent < 0) {

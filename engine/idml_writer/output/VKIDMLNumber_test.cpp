@@ -190,6 +190,38 @@ TEST(VKFormatIDMLNumber, FractionsMatchTheGeneralForm) {
   }
 }
 
+// The sixteen digits are printed in two groups of eight, and trailing
+// zeros are counted over both: values of every count of significant digits
+// (the last digit in either group, or on the boundary between them), at
+// every place of the decimal point the fixed form has, including those
+// where the zeros would reach into the whole part.
+TEST(VKFormatIDMLNumber, TrailingZerosOfEitherDigitGroupMatchTheGeneralForm) {
+  std::mt19937_64 random(53);
+  std::vector<double> values;
+  for (int digits = 1; digits <= 17; ++digits) {
+    for (int point = -6; point <= 16; ++point) {
+      for (int sample = 0; sample < 20; ++sample) {
+        // A whole number of that many digits, its last one not zero.
+        double whole = static_cast<double>(1 + random() % 9);
+        for (int more = 1; more < digits; ++more) {
+          whole = whole * 10 + static_cast<double>(random() % 10);
+        }
+        if (std::fmod(whole, 10) == 0) whole += 1;
+        const double value = whole * std::pow(10.0, point - digits + 1);
+        values.push_back(value);
+        values.push_back(std::nextafter(value, 0.0));
+      }
+    }
+  }
+  for (const int precision : {16, 12, 9, 8, 7, 1}) {
+    for (const double value : values) {
+      if (!printsAsGeneralText(precision, value) || !printsAsGeneralText(precision, -value)) {
+        return;
+      }
+    }
+  }
+}
+
 // The exact integer way rounds by one or two digits past the last printed
 // one and the bits below them: halves that are exact (to the even digit)
 // or just above, in both cases; values on either side of each power of ten

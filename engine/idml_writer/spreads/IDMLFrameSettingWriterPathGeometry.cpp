@@ -1,12 +1,14 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKPathPoint.h"
 #include "engine/foundation/geometry/VKRect.h"
 #include "engine/foundation/numbers/VKHashMix.h"
+#include "engine/idml_writer/IDMLWriterContext.h"
 #include "engine/idml_writer/output/VKIDMLNumber.h"
 #include "engine/idml_writer/spreads/IDMLFrameSettingWriter.h"
 #include "engine/model/VKDocumentData.h"
@@ -23,50 +25,54 @@ constexpr uint32_t kPictureMedia = 1u << 15;
 constexpr uint32_t kPictureWithoutContour = 1u << 18;
 
 // The "x y" text of a point at text; its length.
-size_t pointText(const VKPoint &point, char *text) {
-  size_t length = static_cast<size_t>(VKFormatIDMLNumberInto(kVKIDMLNumberDigits, point.x, text));
+size_t pointText(IDMLOutput &output, const VKPoint &point, char *text) {
+  size_t length = static_cast<size_t>(output.formatNumber(point.x, text));
   text[length++] = ' ';
-  return length +
-         static_cast<size_t>(VKFormatIDMLNumberInto(kVKIDMLNumberDigits, point.y, text + length));
+  return length + static_cast<size_t>(output.formatNumber(point.y, text + length));
 }
 
 bool sameBits(const VKPoint &a, const VKPoint &b) {
   return std::memcmp(&a.x, &b.x, sizeof a.x) == 0 && std::memcmp(&a.y, &b.y, sizeof a.y) == 0;
 }
 
-// One path point, its three attributes put together on the stack. The
-// directions of corner points lie on the anchor, so the anchor's text is
-// made once and copied for each direction with the same value.
+// One path point, the whole element put together on the stack and written
+// at once: its name, three attributes and end are the writer's own markup
+// and number texts, which need no cleaning. The directions of corner points
+// lie on the anchor, so the anchor's text is made once and copied for each
+// direction with the same value.
 void writePoint(IDMLFrameSettingWriter *writer, const VKPoint &anchor, const VKPoint &left,
                 const VKPoint &right) {
   writer->indent(writer->depth);
-  writer->beginElement("PathPointType");
-  char text[3 * (32 + 2 * kVKIDMLNumberTextSize)];
+  // What beginElement notes of the element it begins.
+  writer->context.inXMLStructureElement = false;
+  // A point's text is at most two numbers and a space; it is copied in
+  // blocks of that size, which the room past each text allows.
+  constexpr size_t kMostPointText = 2 * kVKIDMLNumberTextSize;
+  char anchorText[2 * kVKIDMLNumberTextSize + kMostPointText];
+  const size_t anchorLength = pointText(writer->output, anchor, anchorText);
+  char text[3 * (32 + 2 * kMostPointText)];
   size_t length = 0;
-  auto append = [&](const char *fragment) {
-    const size_t count = std::strlen(fragment);
-    std::memcpy(text + length, fragment, count);
-    length += count;
+  auto append = [&](std::string_view fragment) {
+    std::memcpy(text + length, fragment.data(), fragment.size());
+    length += fragment.size();
   };
-  append(" Anchor=\"");
-  const size_t anchorAt = length;
-  length += pointText(anchor, text + length);
-  const size_t anchorLength = length - anchorAt;
   auto appendPoint = [&](const VKPoint &point) {
     if (sameBits(point, anchor)) {
-      std::memcpy(text + length, text + anchorAt, anchorLength);
+      std::memcpy(text + length, anchorText, kMostPointText);
       length += anchorLength;
     } else {
-      length += pointText(point, text + length);
+      length += pointText(writer->output, point, text + length);
     }
   };
+  append("<PathPointType Anchor=\"");
+  appendPoint(anchor);
   append("\" LeftDirection=\"");
   appendPoint(left);
   append("\" RightDirection=\"");
   appendPoint(right);
-  append("\"");
-  writer->output.writeText(text, length);
-  writer->closeTag(true);
+  // closeTag's self-closing end.
+  append(writer->targetVersion >= kIDMLVersionLowest ? "\" />\n" : "\"/>\n");
+  writer->output.writeMarkup(std::string_view(text, length));
 }
 
 // One GeometryPathType with its point array; points are written as given.

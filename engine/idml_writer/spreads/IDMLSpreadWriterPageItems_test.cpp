@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
@@ -265,6 +266,47 @@ TEST(PageItemsTest, WritesSubPathsWithMoreThanOnePoint) {
   const std::string &part = subject.output();
   EXPECT_NE(part.find("PathOpen=\"true\""), std::string::npos);
   EXPECT_EQ(countOf(part, "<PathPointType "), 3u);
+}
+
+// Each path point is one element with its three points: directions equal
+// to the anchor share its text, every number is printed as the number
+// printer prints it (full precision, negative zero, exponents), the end
+// follows the target version as every tag's end does (no space before
+// "/>" below the lowest version), and writing the same path again gives the same bytes.
+TEST(PageItemsTest, WritesPathPointsWithTheirDirections) {
+  auto shape = VKRef<VKShape>::adopt(new VKShape());
+  shape->record.paths = VKRef<VKArray>::adopt(new VKArray());
+  const VKPathPoint points[] = {
+      {0, 0, {127.50194552529183, -0.0}, {1.0 / 3.0, 1e-5}, {127.50194552529183, -0.0}},
+      {0, 0, {612, 792}, {612, 792}, {-2.25, 1e21}}};
+  auto *path = new VKPath();
+  path->record.points = VKRef<VKData>::adopt(new VKData(points, sizeof points));
+  shape->record.paths->addObject(path);
+  path->release();
+  const std::string pointLines =
+      "\t\t\t<PathPointType Anchor=\"127.5019455252918 0\" LeftDirection=\"0.3333333333333333 "
+      "1e-05\" RightDirection=\"127.5019455252918 0\"END"
+      "\t\t\t<PathPointType Anchor=\"612 792\" LeftDirection=\"612 792\" RightDirection=\"-2.25 "
+      "1e+21\"END";
+  for (const auto &[target, end] : {std::pair<int32_t, const char *>{0, " />\n"}, {1792, "/>\n"}}) {
+    SCOPED_TRACE(target);
+    std::string expectedPoints = pointLines;
+    for (size_t at = expectedPoints.find("END"); at != std::string::npos;
+         at = expectedPoints.find("END", at)) {
+      expectedPoints.replace(at, 3, end);
+    }
+    const std::string expected =
+        "<PathGeometry>\n\t<GeometryPathType PathOpen=\"false\">\n\t\t<PathPointArray>\n" +
+        expectedPoints + "\t\t</PathPointArray>\n\t</GeometryPathType>\n</PathGeometry>\n";
+    WriterWithStream subject;
+    // Set past the writer's own raising of versions below the lowest, as
+    // the end of a tag still tells them apart.
+    if (target != 0) subject.writer->targetVersion = target;
+    subject.writer->frameWriter->writePathGeometry("PathGeometry", shape.get(), nullptr);
+    EXPECT_EQ(subject.output(), expected);
+    subject.writer->frameWriter->writePathGeometry("PathGeometry", shape.get(), nullptr);
+    EXPECT_EQ(subject.output(), expected + expected);
+  }
 }
 
 TEST(PageItemsTest, OrdersAttributesByTargetVersion) {

@@ -7,11 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/idml_writer/output/IDMLKeptMemory.h"
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 
 class IDMLPackageEntries;
@@ -205,7 +208,7 @@ class IDMLStoryWriter : public IDMLPartWriter {
   };
   struct RangeAttributesBytes {
     VKRef<VKObject> attributes;
-    std::string bytes;
+    std::string_view bytes;  // in keptRangeMemory
     int32_t depthAfter = 0;
   };
   struct RangeStyleKey {
@@ -237,12 +240,14 @@ class IDMLStoryWriter : public IDMLPartWriter {
   struct CharacterRangeKeyHash {
     size_t operator()(const CharacterRangeKey &key) const;
   };
-  std::unordered_map<CharacterRangeKey, RangeAttributesBytes, CharacterRangeKeyHash>
-      characterRangeBytes;
+  // The entries and bytes of the two maps below, dropped together.
+  IDMLKeptMemory keptRangeMemory;
+  std::pmr::unordered_map<CharacterRangeKey, RangeAttributesBytes, CharacterRangeKeyHash>
+      characterRangeBytes{&keptRangeMemory};
   bool rangeBytesKept = false;
   size_t rangeBytesSize = 0;
-  std::unordered_map<RangeAttributesKey, RangeAttributesBytes, RangeAttributesKeyHash>
-      rangeAttributeBytes;
+  std::pmr::unordered_map<RangeAttributesKey, RangeAttributesBytes, RangeAttributesKeyHash>
+      rangeAttributeBytes{&keptRangeMemory};
   std::unordered_map<RangeStyleKey, std::string, RangeStyleKeyHash> rangeStyleNames;
   std::string rangeStyleScratch;
   // writeKeptRangeBytes's recording room, while a recording uses it.
@@ -251,6 +256,6 @@ class IDMLStoryWriter : public IDMLPartWriter {
   // Writes the bytes kept under key, else what write() writes, kept under
   // key (with attributes held, so their address names no other dictionary).
   template <typename Key, typename Hash, typename Write>
-  int32_t writeKeptRangeBytes(std::unordered_map<Key, RangeAttributesBytes, Hash> &kept,
+  int32_t writeKeptRangeBytes(std::pmr::unordered_map<Key, RangeAttributesBytes, Hash> &kept,
                               const Key &key, const VKBinaryDict *attributes, Write write);
 };

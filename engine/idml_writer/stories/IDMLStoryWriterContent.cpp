@@ -327,7 +327,7 @@ int32_t IDMLStoryWriter::writeCharacterStyleRange(VKStorySegment *segment) {
 
 template <typename Key, typename Hash, typename Write>
 int32_t IDMLStoryWriter::writeKeptRangeBytes(
-    std::unordered_map<Key, RangeAttributesBytes, Hash> &kept, const Key &key,
+    std::pmr::unordered_map<Key, RangeAttributesBytes, Hash> &kept, const Key &key,
     const VKBinaryDict *attributes, Write write) {
   if (auto found = kept.find(key); found != kept.end()) {
     depth = found->second.depthAfter;
@@ -337,10 +337,12 @@ int32_t IDMLStoryWriter::writeKeptRangeBytes(
   RangeAttributesBytes bytes;
   int32_t status = 0;
   // Recorded into room that keeps its size from range to range and copied
-  // once: a string grown by each write is made again several times. A write
-  // within a write, should one come, records into its own string.
+  // once into the kept memory: a string grown by each write is made again
+  // several times. A write within a write, should one come, records into
+  // its own string.
   const bool roomFree = !recordingRoomInUse;
-  std::string &recorded = roomFree ? recordingRoom : bytes.bytes;
+  std::string nested;
+  std::string &recorded = roomFree ? recordingRoom : nested;
   recorded.clear();
   recordingRoomInUse = true;
   {
@@ -350,7 +352,7 @@ int32_t IDMLStoryWriter::writeKeptRangeBytes(
   if (roomFree) recordingRoomInUse = false;
   // The bytes of a write that failed are not given again.
   if (status != 0) return status;
-  if (roomFree) bytes.bytes = recordingRoom;
+  bytes.bytes = keptRangeMemory.keep(recorded);
   bytes.depthAfter = depth;
   if (attributes != nullptr) {
     bytes.attributes = VKRef<VKObject>::retain(const_cast<VKBinaryDict *>(attributes));
@@ -447,8 +449,9 @@ void IDMLStoryWriter::keepRangeBytes(bool keep) {
   rangeBytesKept = keep;
   valueWriter.keepValueBytes(keep);
   rangeBytesSize = 0;
-  dropEntries(characterRangeBytes);
-  dropEntries(rangeAttributeBytes);
+  if (!characterRangeBytes.empty() || !rangeAttributeBytes.empty()) {
+    keptRangeMemory.dropAll(characterRangeBytes, rangeAttributeBytes);
+  }
   dropEntries(rangeStyleNames);
 }
 

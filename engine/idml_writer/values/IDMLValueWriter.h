@@ -7,11 +7,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/idml_writer/output/IDMLKeptMemory.h"
 #include "engine/idml_writer/output/IDMLPartWriter.h"
 #include "engine/idml_writer/output/VKIDMLEscaping.h"
 
@@ -133,10 +135,16 @@ class IDMLValueWriter : public IDMLPartWriter {
     size_t operator()(const ValueKey &key) const;
   };
   struct ValueBytes {
-    std::string bytes;
+    std::string_view bytes;  // in keptValueMemory_
     int32_t depthMoved = 0;
     VKRef<VKObject> object;
   };
   bool valueBytesKept_ = false;
-  std::unordered_map<ValueKey, ValueBytes, ValueKeyHash> valueBytes_;
+  // The kept values' entries and bytes, dropped together.
+  IDMLKeptMemory keptValueMemory_;
+  std::pmr::unordered_map<ValueKey, ValueBytes, ValueKeyHash> valueBytes_{&keptValueMemory_};
+  // Where a value's bytes are recorded before they are kept; its room stays
+  // from value to value.
+  std::string valueRecording_;
+  bool valueRecordingInUse_ = false;
 };

@@ -265,9 +265,11 @@ int32_t IDMLValueWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
     if (entry == nullptr || entry->key == 0 || entry->valueType == 0) continue;
     if (entry->flags & kVKIDMLFlagNotWrittenGenerically) continue;
     if (((entry->flags & kVKIDMLFlagProperty) != 0) != properties) continue;
-    // A Self may be made unique as it is written: never kept.
+    // A Self may be made unique as it is written: never kept. (The first
+    // letter is looked at first: few names begin with an S.)
     if (!valueBytesKept_ || !output.isOpen() ||
-        (entry->name != nullptr && std::strcmp(entry->name, "Self") == 0)) {
+        (entry->name != nullptr && entry->name[0] == 'S' &&
+         std::strcmp(entry->name, "Self") == 0)) {
       writeAttributeValue(&attribute->attributeValue, entry, entry->valueType);
       continue;
     }
@@ -280,10 +282,20 @@ int32_t IDMLValueWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
       if (value.type == kVKAttributeTypeString || value.type == kVKAttributeTypeObject)
         kept->second.object = VKRef<VKObject>::retain(value.value.object);
       const int32_t before = depth;
+      // Recorded into room that keeps its size from value to value, then
+      // copied into the kept memory. A value written within a value's
+      // writing, should one come, records into a string of its own.
+      const bool roomFree = !valueRecordingInUse_;
+      std::string nested;
+      std::string &recorded = roomFree ? valueRecording_ : nested;
+      recorded.clear();
+      valueRecordingInUse_ = true;
       {
-        IDMLOutput::Recording recording(output, kept->second.bytes);
+        IDMLOutput::Recording recording(output, recorded);
         writeAttributeValue(&value, entry, entry->valueType);
       }
+      if (roomFree) valueRecordingInUse_ = false;
+      kept->second.bytes = keptValueMemory_.keep(recorded);
       kept->second.depthMoved = depth - before;
     } else {
       output.writeRecorded(kept->second.bytes);
@@ -302,7 +314,7 @@ size_t IDMLValueWriter::ValueKeyHash::operator()(const ValueKey &key) const {
 
 void IDMLValueWriter::keepValueBytes(bool keep) {
   valueBytesKept_ = keep;
-  if (!valueBytes_.empty()) valueBytes_ = {};
+  if (!valueBytes_.empty()) keptValueMemory_.dropAll(valueBytes_);
 }
 
 int32_t IDMLValueWriter::writeAttributeValue(const VKAttributeValue *value,

@@ -1,6 +1,8 @@
 #include "engine/model/classes/VKWrittenSpreads.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "engine/foundation/containers/VKArray.h"
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -90,15 +92,17 @@ void dropStoryLinks(VKPageItem *item, int depth) {
 // more than the search.
 constexpr int64_t kSearchedListLength = 32;
 
-// True when no element of the list is stored in it twice.
+// True when no element of the list is stored in it twice. The addresses
+// are sorted in one array, so that equal ones stand side by side: one
+// allocation for the list, where a set of them takes one for each.
 bool holdsEachItemOnce(const VKArray *items) {
-  std::unordered_set<const VKObject *> seen;
+  std::vector<const VKObject *> seen;
   seen.reserve(static_cast<size_t>(items->count()));
   for (int64_t index = 0; index < items->count(); ++index) {
-    const VKObject *item = items->objectAtIndex(index);
-    if (item != nullptr && !seen.insert(item).second) return false;
+    if (const VKObject *item = items->objectAtIndex(index)) seen.push_back(item);
   }
-  return true;
+  std::sort(seen.begin(), seen.end(), std::less<const VKObject *>());
+  return std::adjacent_find(seen.begin(), seen.end()) == seen.end();
 }
 
 }  // namespace

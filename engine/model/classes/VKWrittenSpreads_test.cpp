@@ -74,6 +74,35 @@ TEST(VKWrittenSpreads, ALongListKeepsTheOrderOfWhatStays) {
   EXPECT_EQ(remaining, kept);
 }
 
+// A long list that holds one drawn item twice is searched for each item it
+// lets go (the item's other place must not be taken for it): every place
+// of the doubled item goes with the other drawn ones, and the frames stay
+// in their order.
+TEST(VKWrittenSpreads, ALongListHoldingAnItemTwiceLetsGoOfBothPlaces) {
+  Document document;
+  VKSpread *spread = document.addSpread(false, {0});
+  const VKRect box{0, 0, 10, 10};
+  std::vector<int32_t> kept;
+  VKPageItem *doubled = nullptr;
+  for (int index = 0; index < 60; ++index) {
+    const bool frame = index % 3 == 1;
+    VKPageItem *item =
+        document.addItem(spread, frame ? kVKPageItemTextFrame : kVKPageItemPolygon, box);
+    if (frame) kept.push_back(item->record.Self);
+    if (index == 5) doubled = item;
+  }
+  VKArray *items = Document::firstItemLayer(spread)->record.items.get();
+  items->addObject(doubled);
+
+  VKReleaseWrittenSpreadItems(spread);
+
+  std::vector<int32_t> remaining;
+  for (int64_t index = 0; index < items->count(); ++index) {
+    remaining.push_back(static_cast<const VKPageItem *>(items->objectAtIndex(index))->record.Self);
+  }
+  EXPECT_EQ(remaining, kept);
+}
+
 // A story shown by the frame, threaded through one chain entry that holds the
 // frame, as reading makes it.
 VKStory *addStory(Document *document, VKPageItem *frame) {
