@@ -1,0 +1,98 @@
+#include "engine/export/VKImageFileCopier.h"
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+// Files handed over and not yet copied, each an open descriptor: the writer
+// waits past them (the thread copies far faster than the writer makes
+// pages, so it seldom does).
+constexpr size_t kMaxQueuedCopies = 32;
+// The thread is woken once for a few copies rather than for each: a wake
+// costs the writer about as much as the copy would.
+constexpr size_t kCopiesPerWake = 8;
+
+}  // namespace
+
+VKImageFileCopier::~VKImageFileCopier() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool VKImageFileCopier::start() {
+  if (thread_.joinable()) return true;
+  if (threadRefused_) return false;
+  try {
+    thread_ = std::thread([this] { work(); });
+  } catch (const std::system_error &) {
+    threadRefused_ = true;
+    return false;
+  }
+  return true;
+}
+
+void VKImageFileCopier::copyLater(Copy copy) {
+  bool wake = false;
+  {
+    std::unique_lock<std::mutex> guard(lock_);
+    finished_.wait(guard, [this] { return waiting_.size() + copying_ < kMaxQueuedCopies; });
+    waiting_.push_back(std::move(copy));
+    wake = waiting_.size() >= kCopiesPerWake;
+  }
+  ++pending_;
+  if (wake) queued_.notify_one();
+}
+
+std::vector<VKImageFileCopier::Outcome> VKImageFileCopier::takeFinished(bool wait) {
+  std::vector<Outcome> finished;
+  {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (wait && !waiting_.empty()) queued_.notify_one();
+    if (wait) finished_.wait(guard, [this] { return waiting_.empty() && copying_ == 0; });
+    finished.swap(done_);
+  }
+  pending_ -= finished.size();
+  return finished;
+}
+
+void VKImageFileCopier::work() {
+  std::unique_lock<std::mutex> guard(lock_);
+  while (true) {
+    queued_.wait(guard, [this] { return stopping_ || !waiting_.empty(); });
+    // What was handed over is copied before the thread ends.
+    if (waiting_.empty()) return;
+    Copy copy = std::move(waiting_.front());
+    waiting_.pop_front();
+    ++copying_;
+    guard.unlock();
+    Outcome outcome;
+    outcome.ticket = copy.ticket;
+    outcome.file = std::move(copy.file);
+    switch (outcome.file->copyFrom(copy.from, copy.size)) {
+      case ardix::platform::FileCopyResult::copied:
+        // A file that does not close whole is removed by finish.
+        outcome.status = outcome.file->finish();
+        break;
+      case ardix::platform::FileCopyResult::sourceUnfit:
+        outcome.status = ENOENT;
+        break;
+      case ardix::platform::FileCopyResult::failed:
+      case ardix::platform::FileCopyResult::targetExists:
+        outcome.status = EIO;
+        break;
+    }
+    // Emptied again for the writer to make (a file the restart fails for
+    // stays open: the writer's own write reports that).
+    if (outcome.status != 0 && outcome.file->isOpen()) outcome.file->restart();
+    guard.lock();
+    --copying_;
+    done_.push_back(std::move(outcome));
+    finished_.notify_all();
+  }
+}
