@@ -16,6 +16,11 @@ constexpr size_t kCopiesPerWake = 8;
 
 }  // namespace
 
+VKImageFileCopier::VKImageFileCopier() {
+  waiting_.reserve(kMaxQueuedCopies);
+  done_.reserve(kMaxQueuedCopies);
+}
+
 VKImageFileCopier::~VKImageFileCopier() {
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -45,54 +50,65 @@ void VKImageFileCopier::copyLater(Copy copy) {
     waiting_.push_back(std::move(copy));
     wake = waiting_.size() >= kCopiesPerWake;
   }
-  ++pending_;
   if (wake) queued_.notify_one();
 }
 
-std::vector<VKImageFileCopier::Outcome> VKImageFileCopier::takeFinished(bool wait) {
-  std::vector<Outcome> finished;
-  {
-    std::unique_lock<std::mutex> guard(lock_);
-    if (wait && !waiting_.empty()) queued_.notify_one();
-    if (wait) finished_.wait(guard, [this] { return waiting_.empty() && copying_ == 0; });
-    finished.swap(done_);
+void VKImageFileCopier::takeFinished(bool wait, std::vector<Outcome> *finished) {
+  finished->clear();
+  // Asked before every file: nothing to take is known without the lock.
+  if (!wait && !anyFinished_.load(std::memory_order_acquire)) return;
+  std::unique_lock<std::mutex> guard(lock_);
+  if (wait && !waiting_.empty()) queued_.notify_one();
+  if (wait) finished_.wait(guard, [this] { return waiting_.empty() && copying_ == 0; });
+  finished->swap(done_);
+  anyFinished_.store(false, std::memory_order_relaxed);
+}
+
+VKImageFileCopier::Outcome VKImageFileCopier::copyNow(Copy job) {
+  Outcome outcome;
+  outcome.ticket = job.ticket;
+  outcome.file = std::move(job.file);
+  switch (outcome.file->copyFrom(*job.from, job.size)) {
+    case ardix::platform::FileCopyResult::copied:
+      // A file that does not close whole is removed by finish.
+      outcome.status = outcome.file->finish();
+      break;
+    case ardix::platform::FileCopyResult::sourceUnfit:
+      outcome.status = ENOENT;
+      break;
+    case ardix::platform::FileCopyResult::failed:
+    case ardix::platform::FileCopyResult::targetExists:
+      outcome.status = EIO;
+      break;
   }
-  pending_ -= finished.size();
-  return finished;
+  // Emptied again for the writer to make (a file the restart fails for
+  // stays open: the writer's own write reports that).
+  if (outcome.status != 0 && outcome.file->isOpen()) outcome.file->restart();
+  return outcome;
 }
 
 void VKImageFileCopier::work() {
+  std::vector<Copy> taken;
+  taken.reserve(kMaxQueuedCopies);
+  std::vector<Outcome> made;
+  made.reserve(kMaxQueuedCopies);
   std::unique_lock<std::mutex> guard(lock_);
   while (true) {
     queued_.wait(guard, [this] { return stopping_ || !waiting_.empty(); });
     // What was handed over is copied before the thread ends.
     if (waiting_.empty()) return;
-    Copy copy = std::move(waiting_.front());
-    waiting_.pop_front();
-    ++copying_;
+    // All that waits is taken at once, so that the lock is taken twice for
+    // a few files rather than for each.
+    taken.swap(waiting_);
+    copying_ = taken.size();
     guard.unlock();
-    Outcome outcome;
-    outcome.ticket = copy.ticket;
-    outcome.file = std::move(copy.file);
-    switch (outcome.file->copyFrom(copy.from, copy.size)) {
-      case ardix::platform::FileCopyResult::copied:
-        // A file that does not close whole is removed by finish.
-        outcome.status = outcome.file->finish();
-        break;
-      case ardix::platform::FileCopyResult::sourceUnfit:
-        outcome.status = ENOENT;
-        break;
-      case ardix::platform::FileCopyResult::failed:
-      case ardix::platform::FileCopyResult::targetExists:
-        outcome.status = EIO;
-        break;
-    }
-    // Emptied again for the writer to make (a file the restart fails for
-    // stays open: the writer's own write reports that).
-    if (outcome.status != 0 && outcome.file->isOpen()) outcome.file->restart();
+    for (Copy &next : taken) made.push_back(copyNow(std::move(next)));
+    taken.clear();
     guard.lock();
-    --copying_;
-    done_.push_back(std::move(outcome));
+    copying_ = 0;
+    for (Outcome &outcome : made) done_.push_back(std::move(outcome));
+    made.clear();
+    anyFinished_.store(true, std::memory_order_release);
     finished_.notify_all();
   }
 }

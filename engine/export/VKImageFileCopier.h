@@ -8,9 +8,9 @@
 // Used from one thread (the writer's); the copying thread touches only the
 // files and their sources' names.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,12 +21,12 @@
 
 class VKImageFileCopier {
  public:
-  // A file to fill with the bytes of the file at from, which holds size
-  // bytes. ticket is the writer's own mark for what it needs to make the
-  // file again.
+  // A file to fill with the bytes of the file at *from (the caller's, kept
+  // until the copy is taken back), which holds size bytes. ticket is the
+  // writer's own mark for what it needs to make the file again.
   struct Copy {
     std::unique_ptr<ardix::platform::NewFile> file;
-    std::string from;
+    const std::string *from = nullptr;
     uint64_t size = 0;
     uint64_t ticket = 0;
   };
@@ -38,7 +38,7 @@ class VKImageFileCopier {
     std::unique_ptr<ardix::platform::NewFile> file;
   };
 
-  VKImageFileCopier() = default;
+  VKImageFileCopier();
   // Waits for the copies handed over.
   ~VKImageFileCopier();
   VKImageFileCopier(const VKImageFileCopier &) = delete;
@@ -50,24 +50,25 @@ class VKImageFileCopier {
   // Hands the copy to the thread (started), first waiting while a bounded
   // number of files (open descriptors) are queued.
   void copyLater(Copy copy);
-  // The copies finished since the last call; with wait, after every copy
-  // handed over is finished.
-  std::vector<Outcome> takeFinished(bool wait);
-  // Copies handed over and not yet taken back.
-  size_t pendingCount() const { return pending_; }
+  // The copies finished since the last call, in *finished (emptied first);
+  // with wait, after every copy handed over is finished.
+  void takeFinished(bool wait, std::vector<Outcome> *finished);
 
  private:
+  static Outcome copyNow(Copy job);
   void work();
 
   std::mutex lock_;
   std::condition_variable queued_;
   std::condition_variable finished_;
-  std::deque<Copy> waiting_;
+  // Their room is kept and passed between the threads, so that a copy asks
+  // the allocator for nothing the other thread gives back.
+  std::vector<Copy> waiting_;
   std::vector<Outcome> done_;
-  // Copies on the thread now; handed over and not yet taken back (the
-  // writer's own count).
+  // Copies the thread has taken and not yet finished.
   size_t copying_ = 0;
-  size_t pending_ = 0;
+  // done_ holds something.
+  std::atomic<bool> anyFinished_{false};
   bool stopping_ = false;
   bool threadRefused_ = false;
   std::thread thread_;

@@ -314,18 +314,21 @@ std::optional<int32_t> VKImageFileSession::copyLater(const WrittenFile &earlier,
   copied.path = target;
   const uint64_t ticket = nextCopy_++;
   copies_.emplace(ticket, std::move(copied));
-  copier_->copyLater({std::move(file), earlier.path, static_cast<uint64_t>(earlier.size), ticket});
+  // The earlier file's entry stays while the session lives.
+  copier_->copyLater({std::move(file), &earlier.path, static_cast<uint64_t>(earlier.size), ticket});
   return 0;
 }
 
 void VKImageFileSession::takeFinishedCopies(bool wait) {
-  for (VKImageFileCopier::Outcome &outcome : copier_->takeFinished(wait)) {
+  copier_->takeFinished(wait, &finishedCopies_);
+  for (VKImageFileCopier::Outcome &outcome : finishedCopies_) {
     const auto found = copies_.find(outcome.ticket);
     if (found == copies_.end()) continue;
     CopiedFile copied = std::move(found->second);
     copies_.erase(found);
     if (outcome.status != 0) remakeCopiedFile(copied, std::move(outcome.file));
   }
+  finishedCopies_.clear();
 }
 
 void VKImageFileSession::remakeCopiedFile(const CopiedFile &copied,

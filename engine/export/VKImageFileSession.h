@@ -181,6 +181,7 @@ class VKImageFileSession {
   std::unique_ptr<VKImageFileCopier> copier_;
   bool copyOnCaller_ = false;
   std::unordered_map<uint64_t, CopiedFile> copies_;
+  std::vector<VKImageFileCopier::Outcome> finishedCopies_;
   uint64_t nextCopy_ = 0;
   int32_t copyFailure_ = 0;
 };
