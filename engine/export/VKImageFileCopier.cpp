@@ -7,9 +7,10 @@
 namespace {
 
 // Files handed over and not yet copied, each an open descriptor: the writer
-// waits past them (the thread copies far faster than the writer makes
-// pages, so it seldom does).
-constexpr size_t kMaxQueuedCopies = 32;
+// waits past them. A page of many equal pictures hands over its files
+// faster than they are copied; a few pages' worth keeps the writer from
+// waiting, far below the descriptors a process may hold.
+constexpr size_t kMaxQueuedCopies = 128;
 // The thread is woken once for a few copies rather than for each: a wake
 // costs the writer about as much as the copy would.
 constexpr size_t kCopiesPerWake = 8;
