@@ -165,15 +165,20 @@ TEST_F(ImageFileSessionTest, CopiedFilesEndWithThePlainWritersBytes) {
   VKRef<VKData> input = SeededTIFF(12);
   const std::vector<uint8_t> expected = plain(input.get(), kVKImageTypeTIFF).second;
   const std::string theirs = "theirs";
+  auto removed = [](const fs::path &earlier) { fs::remove(earlier); };
+  auto cutShort = [](const fs::path &earlier) { fs::resize_file(earlier, 10); };
   struct Case {
     const char *name;
     int copies;
     void (*changeEarlier)(const fs::path &earlier);
+    int copiesBeforeChange;
   };
   const Case cases[] = {
-      {"more copies than wait at once", 80, nullptr},
-      {"earlier file removed", 3, [](const fs::path &earlier) { fs::remove(earlier); }},
-      {"earlier file cut short", 3, [](const fs::path &earlier) { fs::resize_file(earlier, 10); }},
+      {"more copies than wait at once", 300, nullptr, 0},
+      {"earlier file removed", 3, removed, 0},
+      {"earlier file cut short", 3, cutShort, 0},
+      // Changed after copies were made from it.
+      {"earlier file cut short between copies", 6, cutShort, 3},
   };
   for (const Case &test : cases) {
     for (const int32_t threads : {1, 2}) {
@@ -187,9 +192,13 @@ TEST_F(ImageFileSessionTest, CopiedFilesEndWithThePlainWritersBytes) {
                             nullptr);
       };
       ASSERT_EQ(write("0.tif"), 0);
-      if (test.changeEarlier != nullptr) test.changeEarlier(out / "0.tif");
       EXPECT_EQ(write("taken.tif"), kVKImageFileNameTaken);
       for (int copy = 1; copy <= test.copies; ++copy) {
+        if (test.changeEarlier != nullptr && copy == test.copiesBeforeChange + 1) {
+          // Made whole first where the earlier file is the only one.
+          if (test.copiesBeforeChange > 0) EXPECT_EQ(session.finishFiles(), 0);
+          test.changeEarlier(out / "0.tif");
+        }
         EXPECT_EQ(write(std::to_string(copy) + ".tif"), 0);
       }
       EXPECT_EQ(session.finishFiles(), 0);
