@@ -221,29 +221,13 @@ bool CopyByReading(int in, int out, uint64_t remaining) {
   return true;
 }
 
-}  // namespace
-
-FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std::string &to,
-                              bool replace) {
-  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return FileCopyResult::sourceUnfit;
-  struct stat status {};
-  if (fstat(in, &status) != 0 || !S_ISREG(status.st_mode) ||
-      static_cast<uint64_t>(status.st_size) != size) {
-    close(in);
-    return FileCopyResult::sourceUnfit;
-  }
-  const int out =
-      open(to.c_str(), O_WRONLY | O_CREAT | (replace ? O_TRUNC : O_EXCL) | O_CLOEXEC, 0666);
-  if (out < 0) {
-    const bool taken = !replace && errno == EEXIST;
-    close(in);
-    return taken ? FileCopyResult::targetExists : FileCopyResult::failed;
-  }
+// Copies size bytes of in, from its start, to out at out's position, within
+// the kernel where it can; true when all of them were written.
+bool CopyBytesOfFile(int in, int out, uint64_t size) {
   uint64_t remaining = size;
-  bool copied = true;
+  loff_t offset = 0;
   while (remaining > 0) {
-    const ssize_t count = copy_file_range(in, nullptr, out, nullptr, remaining, 0);
+    const ssize_t count = copy_file_range(in, &offset, out, nullptr, remaining, 0);
     if (count > 0) {
       remaining -= static_cast<uint64_t>(count);
       continue;
@@ -251,12 +235,42 @@ FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std:
     if (count < 0 && errno == EINTR) continue;
     // Kernels and file systems without the call (or across devices) get
     // the plain copy from where it stopped.
-    copied = count < 0 &&
-             (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-              errno == EPERM) &&
-             CopyByReading(in, out, remaining);
-    break;
+    return count < 0 &&
+           (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+            errno == EPERM) &&
+           lseek(in, offset, SEEK_SET) == offset && CopyByReading(in, out, remaining);
   }
+  return true;
+}
+
+// The regular file at from opened for reading, when it holds exactly size
+// bytes; -1 otherwise.
+int OpenFileOfSize(const std::string &from, uint64_t size) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return -1;
+  struct stat status {};
+  if (fstat(in, &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<uint64_t>(status.st_size) != size) {
+    close(in);
+    return -1;
+  }
+  return in;
+}
+
+}  // namespace
+
+FileCopyResult CopyFileOfSize(const std::string &from, uint64_t size, const std::string &to,
+                              bool replace) {
+  const int in = OpenFileOfSize(from, size);
+  if (in < 0) return FileCopyResult::sourceUnfit;
+  const int out =
+      open(to.c_str(), O_WRONLY | O_CREAT | (replace ? O_TRUNC : O_EXCL) | O_CLOEXEC, 0666);
+  if (out < 0) {
+    const bool taken = !replace && errno == EEXIST;
+    close(in);
+    return taken ? FileCopyResult::targetExists : FileCopyResult::failed;
+  }
+  bool copied = CopyBytesOfFile(in, out, size);
   close(in);
   if (close(out) != 0) copied = false;
   // A file made here that did not get its bytes does not stay to hold the
@@ -300,6 +314,28 @@ bool NewFile::write(const uint8_t *bytes, size_t size) {
     error_ = errno != 0 ? errno : EIO;
     return false;
   }
+  return true;
+}
+
+FileCopyResult NewFile::copyFrom(const std::string &from, uint64_t size) {
+  if (descriptor_ < 0 || error_ != 0) return FileCopyResult::failed;
+  const int in = OpenFileOfSize(from, size);
+  if (in < 0) return FileCopyResult::sourceUnfit;
+  const bool copied = CopyBytesOfFile(in, descriptor_, size);
+  const int error = errno;
+  close(in);
+  if (copied) return FileCopyResult::copied;
+  error_ = error != 0 ? error : EIO;
+  return FileCopyResult::failed;
+}
+
+bool NewFile::restart() {
+  if (descriptor_ < 0) return false;
+  if (ftruncate(descriptor_, 0) != 0 || lseek(descriptor_, 0, SEEK_SET) != 0) {
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  error_ = 0;
   return true;
 }
 

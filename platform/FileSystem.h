@@ -99,6 +99,14 @@ class NewFile {
   bool isOpen() const { return descriptor_ >= 0; }
   // Appends the bytes whole; false (and every later write false) on failure.
   bool write(const uint8_t *bytes, size_t size);
+  // Appends the whole regular file at from, when it holds exactly size bytes
+  // (as CopyFileOfSize copies): copied; sourceUnfit, nothing written, when
+  // from cannot be opened or is not such a file; failed, as a failed write,
+  // when the bytes could not be written.
+  FileCopyResult copyFrom(const std::string &from, uint64_t size);
+  // Empties the file, to be written again from its start, and forgets an
+  // earlier failed write; false when it cannot be emptied.
+  bool restart();
   // Closes the file: 0 when every write succeeded and it closed, else the
   // error number, the file then removed.
   int finish();

@@ -158,6 +158,54 @@ TEST(FileSystem, NewFilesAreCreatedOnlyAndWrittenWhereTheyWereMade) {
   }
 }
 
+// A new file takes an earlier file's bytes only from a regular file of the
+// size asked for, after what was written before; a restart empties it and
+// forgets a failed write, so the file can be made again under its name.
+TEST(FileSystem, NewFilesCopyOnlyAFileOfTheGivenSizeAndStartAgainEmpty) {
+  testing::TemporaryDirectory folder;
+  const std::filesystem::path source = folder.path() / "source.tif";
+  std::string contents(300 * 1000, 'x');
+  contents[4321] = '\0';
+  Write(source, contents);
+  const uint8_t head[] = {'h', 'e', 'a', 'd'};
+  struct Case {
+    const char *name;
+    std::filesystem::path from;
+    uint64_t size;
+    FileCopyResult result;
+    std::string bytes;  // the file's bytes when finished
+  };
+  const Case cases[] = {
+      {"whole", source, contents.size(), FileCopyResult::copied, "head" + contents},
+      {"size differs", source, contents.size() + 1, FileCopyResult::sourceUnfit, "head"},
+      {"missing", folder.path() / "missing.tif", 0, FileCopyResult::sourceUnfit, "head"},
+      {"a folder", folder.path(), 0, FileCopyResult::sourceUnfit, "head"},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::filesystem::path target = folder.path() / (std::string(test.name) + ".tif");
+    NewFile file;
+    ASSERT_EQ(CreateNewFile(target, &file), 0);
+    ASSERT_TRUE(file.write(head, sizeof head));
+    EXPECT_EQ(file.copyFrom(test.from, test.size), test.result);
+    EXPECT_EQ(file.finish(), 0);
+    EXPECT_EQ(Contents(target), test.bytes);
+  }
+
+  const std::filesystem::path again = folder.path() / "again.tif";
+  NewFile file;
+  ASSERT_EQ(CreateNewFile(again, &file), 0);
+  ASSERT_EQ(file.copyFrom(source, contents.size()), FileCopyResult::copied);
+  EXPECT_FALSE(file.write(nullptr, 1));
+  EXPECT_EQ(file.copyFrom(source, contents.size()), FileCopyResult::failed);
+  ASSERT_TRUE(file.restart());
+  EXPECT_TRUE(file.write(head, sizeof head));
+  EXPECT_EQ(file.finish(), 0);
+  EXPECT_EQ(Contents(again), "head");
+  EXPECT_FALSE(file.restart());
+  EXPECT_EQ(file.copyFrom(source, contents.size()), FileCopyResult::failed);
+}
+
 // With what a writer knows of the folder, the names given are the ones
 // the search name by name gives, also where a name is taken after the
 // folder was listed or the writer moves on to another folder.

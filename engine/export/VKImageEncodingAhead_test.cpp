@@ -211,14 +211,20 @@ TEST_F(ImageFileAheadTest, ARepeatedPictureIsEncodedOnceAndCopiedByTheWriter) {
   std::vector<VKPlannedImage> plan;
   for (const VKImageSource &source : sources) plan.push_back({source, kVKImageTypeTIFF, ""});
   session.planImages(std::move(plan));
+  auto pathOf = [&](size_t index) {
+    return folder_.path() / ("r" + std::to_string(index) + ".tif");
+  };
   for (size_t index = 0; index < sources.size(); ++index) {
     SCOPED_TRACE(index);
     VKRef<VKData> data = sources[index].load();
-    const fs::path path = folder_.path() / ("r" + std::to_string(index) + ".tif");
-    EXPECT_EQ(
-        writeThrough(session, PathOf(path).get(), data.get(), kVKImageTypeTIFF, &sources[index]),
-        0);
-    EXPECT_EQ(FileBytes(path), plain(sources[index], kVKImageTypeTIFF));
+    EXPECT_EQ(writeThrough(session, PathOf(pathOf(index)).get(), data.get(), kVKImageTypeTIFF,
+                           &sources[index]),
+              0);
+  }
+  // The copy is whole once the session finishes its files.
+  EXPECT_EQ(session.finishFiles(), 0);
+  for (size_t index = 0; index < sources.size(); ++index) {
+    EXPECT_EQ(FileBytes(pathOf(index)), plain(sources[index], kVKImageTypeTIFF)) << index;
   }
   // Of the equal pair only one was made ahead; the other file is a copy.
   EXPECT_EQ(session.encodedAheadCount(), 2);

@@ -38,7 +38,7 @@ uint64_t keyOf(uint64_t hash, uint32_t targetFormat) {
 VKImageFileSession::VKImageFileSession(int32_t threads, VKImageHashFunction hash)
     : threads_(std::max(threads, 1)), hash_(hash != nullptr ? hash : VKImageBytesHash) {}
 
-VKImageFileSession::~VKImageFileSession() = default;
+VKImageFileSession::~VKImageFileSession() { finishFiles(); }
 
 int32_t VKImageFileSession::defaultThreadCount() {
   if (const char *setting = std::getenv("ARDIX_IMAGE_THREADS")) {
@@ -59,6 +59,7 @@ void VKImageFileSession::planImages(std::vector<VKPlannedImage> plan) {
 
 int32_t VKImageFileSession::writeImageFile(VKFilePath *path, VKImageInput *input,
                                            uint32_t targetFormat) {
+  if (copier_) takeFinishedCopies(false);
   if (path == nullptr || input->empty() || !VKImageFileIsEncoded(input->head(), targetFormat)) {
     return VKWriteImageFileAs(path, input->whole(), targetFormat, 0);
   }
@@ -249,6 +250,7 @@ std::optional<int32_t> VKImageFileSession::copyEarlierFile(VKFilePath *path, VKI
     }
     const char *target = path->UTF8String();
     if (target == nullptr) return std::nullopt;
+    if (startCopier()) return copyLater(earlier, target, input, targetFormat);
     switch (ardix::platform::CopyFileOfSize(earlier.path, static_cast<uint64_t>(earlier.size),
                                             target, false)) {
       case ardix::platform::FileCopyResult::copied:
@@ -281,4 +283,80 @@ void VKImageFileSession::remember(const VKFilePath *path, VKImageInput *input, u
   file.path = path->UTF8String();
   file.size = size;
   written_.emplace(keyOf(hash, targetFormat), std::move(file));
+}
+
+bool VKImageFileSession::startCopier() {
+  if (threads_ <= 1 || copyOnCaller_) return false;
+  if (copier_) return true;
+  copier_ = std::make_unique<VKImageFileCopier>();
+  if (copier_->start()) return true;
+  copier_.reset();
+  copyOnCaller_ = true;
+  return false;
+}
+
+std::optional<int32_t> VKImageFileSession::copyLater(const WrittenFile &earlier, const char *target,
+                                                     VKImageInput *input, uint32_t targetFormat) {
+  // The name is claimed here, in the package's order; only the bytes wait.
+  auto file = std::make_unique<ardix::platform::NewFile>();
+  const int created = ardix::platform::CreateNewFile(target, file.get());
+  if (created == EEXIST) return kVKImageFileNameTaken;
+  if (created != 0) return std::nullopt;
+  CopiedFile copied;
+  const VKImageSource *source = input->source();
+  if (source != nullptr && !source->empty()) {
+    copied.source = *source;
+    copied.source.ahead.reset();
+  } else {
+    copied.source.data = VKRef<VKData>::retain(input->whole());
+  }
+  copied.targetFormat = targetFormat;
+  copied.path = target;
+  const uint64_t ticket = nextCopy_++;
+  copies_.emplace(ticket, std::move(copied));
+  // The earlier file's entry stays while the session lives.
+  copier_->copyLater({std::move(file), &earlier.path, static_cast<uint64_t>(earlier.size), ticket});
+  return 0;
+}
+
+void VKImageFileSession::takeFinishedCopies(bool wait) {
+  copier_->takeFinished(wait, &finishedCopies_);
+  for (VKImageFileCopier::Outcome &outcome : finishedCopies_) {
+    const auto found = copies_.find(outcome.ticket);
+    if (found == copies_.end()) continue;
+    CopiedFile copied = std::move(found->second);
+    copies_.erase(found);
+    if (outcome.status != 0) remakeCopiedFile(copied, std::move(outcome.file));
+  }
+  finishedCopies_.clear();
+}
+
+void VKImageFileSession::remakeCopiedFile(const CopiedFile &copied,
+                                          std::unique_ptr<ardix::platform::NewFile> file) {
+  // The earlier file could not be copied: this one is made from its input,
+  // as it is where no earlier file serves.
+  --copied_;
+  const VKRef<VKData> bytes = copied.source.load();
+  VKPreparedImageFile made;
+  if (bytes) made = VKPrepareImageFileAs(bytes.get(), copied.targetFormat);
+  int32_t status = made.status;
+  if (status == 0) {
+    // A file the copy could not keep open is created again under its name.
+    const bool open =
+        file->isOpen() || ardix::platform::CreateNewFile(copied.path, file.get()) == 0;
+    const bool written =
+        open && file->restart() && file->write(made.bytes.data(), made.bytes.size());
+    if (!written || file->finish() != 0) status = kNotWritten;
+  }
+  if (status != 0) {
+    file->discard();
+    if (copyFailure_ == 0) copyFailure_ = status;
+    return;
+  }
+  ++encoded_;
+}
+
+int32_t VKImageFileSession::finishFiles() {
+  if (copier_) takeFinishedCopies(true);
+  return copyFailure_;
 }

@@ -6,8 +6,10 @@
 // target is not decoded and encoded again (its file is copied, once the
 // whole input is found equal: compared byte for byte, or known equal where
 // the scratch file holds both as one copy), and with a plan of the pictures
-// to come the encoding runs ahead on a few threads. A session lives for one package
-// and is used from one thread; nothing outlives it.
+// to come the encoding runs ahead on a few threads. With threads, a copy
+// runs on a thread of its own once its file is created (so its name is
+// claimed in order); it is whole once finishFiles returns. A session lives
+// for one package and is used from one thread; nothing outlives it.
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "engine/export/VKImageEncodingPool.h"
+#include "engine/export/VKImageFileCopier.h"
 
 class VKFilePath;
 
@@ -26,6 +29,7 @@ class VKImageFileSession {
   // threads: the workers a plan gets; 1 or fewer makes every file on the
   // caller's thread. hash keys the inputs (tests give one that collides).
   explicit VKImageFileSession(int32_t threads, VKImageHashFunction hash = VKImageBytesHash);
+  // Finishes the files (finishFiles).
   ~VKImageFileSession();
   VKImageFileSession(const VKImageFileSession &) = delete;
   VKImageFileSession &operator=(const VKImageFileSession &) = delete;
@@ -46,6 +50,12 @@ class VKImageFileSession {
   // no source to read them again from, the session keeps them while they
   // may serve as an earlier input.
   int32_t writeImageFile(VKFilePath *path, VKImageInput *input, uint32_t targetFormat);
+
+  // Waits until every file handed to the copying thread is whole. A copy
+  // that failed is made again here as writeImageFile makes a file; 0, or
+  // the status of the first file that could not be made (nothing is left
+  // under its name).
+  int32_t finishFiles();
 
   // What the session knows of the folders its files go to, so that
   // naming a file asks the file system only what it cannot know: a folder
@@ -126,6 +136,24 @@ class VKImageFileSession {
   static bool sharesStoredBytes(const VKImageSource &earlier, const VKImageInput *input);
   void remember(const VKFilePath *path, VKImageInput *input, uint64_t hash, uint32_t targetFormat,
                 int64_t size);
+  // True when copies go to the copying thread (started here).
+  bool startCopier();
+  // The earlier file copied to target, created here and filled on the
+  // copying thread; as copyEarlierFile.
+  std::optional<int32_t> copyLater(const WrittenFile &earlier, const char *target,
+                                   VKImageInput *input, uint32_t targetFormat);
+  // Lets go of the copies finished (with wait, all of them), making again
+  // the files of those that failed.
+  void takeFinishedCopies(bool wait);
+
+  // What a file handed to the copying thread is made from should its copy
+  // fail.
+  struct CopiedFile {
+    VKImageSource source;
+    uint32_t targetFormat = 0;
+    std::string path;
+  };
+  void remakeCopiedFile(const CopiedFile &copied, std::unique_ptr<ardix::platform::NewFile> file);
 
   struct KnownFolder {
     bool madeHere = false;
@@ -148,4 +176,12 @@ class VKImageFileSession {
   // The file made for the latest input whose name was found taken: its next
   // name takes these bytes rather than making them again.
   std::optional<MadeFile> kept_;
+  // Made on the first copy with threads; copies stay on the caller's
+  // thread where it is refused.
+  std::unique_ptr<VKImageFileCopier> copier_;
+  bool copyOnCaller_ = false;
+  std::unordered_map<uint64_t, CopiedFile> copies_;
+  std::vector<VKImageFileCopier::Outcome> finishedCopies_;
+  uint64_t nextCopy_ = 0;
+  int32_t copyFailure_ = 0;
 };

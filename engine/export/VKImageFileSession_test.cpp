@@ -157,6 +157,61 @@ TEST_F(ImageFileSessionTest, EqualInputIsEncodedOnceAndCopied) {
   EXPECT_EQ(FileBytes(pathFor("c.png")), plain(second.get(), kVKImageTypePNG).second);
 }
 
+TEST_F(ImageFileSessionTest, CopiedFilesEndWithThePlainWritersBytes) {
+  // With threads a copy is made on a thread of its own once its name is
+  // claimed. Whatever becomes of the earlier file, every file ends with the
+  // plain writer's bytes once the session finishes, as without threads,
+  // and a name another program has stays theirs.
+  VKRef<VKData> input = SeededTIFF(12);
+  const std::vector<uint8_t> expected = plain(input.get(), kVKImageTypeTIFF).second;
+  const std::string theirs = "theirs";
+  auto removed = [](const fs::path &earlier) { fs::remove(earlier); };
+  auto cutShort = [](const fs::path &earlier) { fs::resize_file(earlier, 10); };
+  struct Case {
+    const char *name;
+    int copies;
+    void (*changeEarlier)(const fs::path &earlier);
+    int copiesBeforeChange;
+  };
+  const Case cases[] = {
+      {"more copies than wait at once", 300, nullptr, 0},
+      {"earlier file removed", 3, removed, 0},
+      {"earlier file cut short", 3, cutShort, 0},
+      // Changed after copies were made from it.
+      {"earlier file cut short between copies", 6, cutShort, 3},
+  };
+  for (const Case &test : cases) {
+    for (const int32_t threads : {1, 2}) {
+      SCOPED_TRACE(std::string(test.name) + ", threads " + std::to_string(threads));
+      const fs::path out = pathFor(std::string(test.name) + " " + std::to_string(threads));
+      fs::create_directory(out);
+      std::ofstream(out / "taken.tif", std::ios::binary) << theirs;
+      VKImageFileSession session(threads);
+      auto write = [&](const std::string &name) {
+        return writeThrough(session, PathOf(out / name).get(), input.get(), kVKImageTypeTIFF,
+                            nullptr);
+      };
+      ASSERT_EQ(write("0.tif"), 0);
+      EXPECT_EQ(write("taken.tif"), kVKImageFileNameTaken);
+      for (int copy = 1; copy <= test.copies; ++copy) {
+        if (test.changeEarlier != nullptr && copy == test.copiesBeforeChange + 1) {
+          // Made whole first where the earlier file is the only one.
+          if (test.copiesBeforeChange > 0) EXPECT_EQ(session.finishFiles(), 0);
+          test.changeEarlier(out / "0.tif");
+        }
+        EXPECT_EQ(write(std::to_string(copy) + ".tif"), 0);
+      }
+      EXPECT_EQ(session.finishFiles(), 0);
+      EXPECT_EQ(session.encodedCount() + session.copiedCount(), test.copies + 1);
+      for (int copy = 1; copy <= test.copies; ++copy) {
+        EXPECT_EQ(FileBytes(out / (std::to_string(copy) + ".tif")), expected) << copy;
+      }
+      const std::vector<uint8_t> taken = FileBytes(out / "taken.tif");
+      EXPECT_EQ(std::string(taken.begin(), taken.end()), theirs);
+    }
+  }
+}
+
 TEST_F(ImageFileSessionTest, InputsThatDifferAreEncodedEachTime) {
   struct Case {
     const char *name;
@@ -305,6 +360,7 @@ ExtractedFiles Extract(const std::vector<VKImageSource> &sources,
   }
   VKResetExtractedImageCounter();
   ExtractedFiles files;
+  std::vector<fs::path> paths;
   for (const Extraction &extraction : extractions) {
     const VKImageSource &source = sources[static_cast<size_t>(extraction.picture)];
     VKRef<VKData> data = source.load();
@@ -318,11 +374,14 @@ ExtractedFiles Extract(const std::vector<VKImageSource> &sources,
                                                      false, session.get()));
     char utf8[kVKCStringBufferSize];
     VKUniStrToUTF8(&reported, utf8);
-    const fs::path path(utf8);
-    files.reported.push_back(path.filename().string());
+    paths.emplace_back(utf8);
+    files.reported.push_back(paths.back().filename().string());
+  }
+  // A copy is whole once the session has ended.
+  session.reset();
+  for (const fs::path &path : paths) {
     files.bytes.push_back(fs::exists(path) ? FileBytes(path) : std::vector<uint8_t>());
   }
-  session.reset();
   files.left = FilesUnder(folder.path());
   return files;
 }

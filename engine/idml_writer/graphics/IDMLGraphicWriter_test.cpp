@@ -277,6 +277,8 @@ SpreadOfPictures WriteSpreadOfPictures(int32_t threads) {
   // share.
   written.part = std::regex_replace(
       written.part, std::regex("(LinkImport(Modification)?Time)=\"[^\"]*\""), "$1=\"TIME\"");
+  // A copy of an earlier file is whole once the session finishes its files.
+  if (writer->context.imageFiles) EXPECT_EQ(writer->context.imageFiles->finishFiles(), 0);
   for (const auto &entry : fs::directory_iterator(fixture.folder.path() / "Extracted Images")) {
     std::ifstream stream(entry.path(), std::ios::binary);
     written.files.emplace_back(entry.path().filename().string(),
