@@ -180,6 +180,12 @@ int32_t IDMLWriter::writePackage() {
     status = kIDMLStatusCancelled;
   }
 
+  // Copies of earlier equal pictures finish on a thread of their own, after
+  // their spreads named them: one that could be neither copied nor made
+  // again leaves a link to no file, so the package fails rather than
+  // passing for whole.
+  if (context.imageFiles && context.imageFiles->finishFiles() != 0 && status == 0)
+    status = kIDMLStatusCannotCreate;
   context.imageFiles.reset();
   if (status == 0 && archive->close() != 0) {
     // An entry written late fails the package with its own write status, as
