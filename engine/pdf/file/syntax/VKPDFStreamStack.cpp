@@ -124,8 +124,10 @@ void VKPDFPopStream(VKPDFContext *context) {
   if (!windowSaved) MovePastEndStream(context, dataOffset, length);
 }
 
-int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t length, int64_t offset,
-                        int32_t saveWindow) {
+namespace {
+
+int32_t OpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t length, int64_t offset,
+                   int32_t saveWindow, bool fillWindow) {
   if (stream == nullptr) return 0;
   const int32_t status = VKPDFPushStream(context, stream, length, offset, saveWindow);
   if (status != 0) return status;
@@ -176,8 +178,26 @@ int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t leng
       stream->top = stream->recorder.get();
     }
   }
-  VKPDFFillWindow(context);
+  if (fillWindow) {
+    VKPDFFillWindow(context);
+  } else {
+    // Nothing unread: the lexer fills the window at the first byte asked.
+    context->windowPosition = kVKPDFWindowSize;
+    context->windowCount = kVKPDFWindowSize;
+  }
   return 0;
+}
+
+}  // namespace
+
+int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t length, int64_t offset,
+                        int32_t saveWindow) {
+  return OpenStream(context, stream, length, offset, saveWindow, true);
+}
+
+int32_t VKPDFOpenStreamUnfilled(VKPDFContext *context, VKPDFStream *stream, int64_t length,
+                                int64_t offset) {
+  return OpenStream(context, stream, length, offset, 1, false);
 }
 
 void VKPDFCloseStream(VKPDFContext *context, VKPDFStream *stream) {
