@@ -83,10 +83,17 @@ int32_t VKPDFPushStream(VKPDFContext *context, VKPDFStream *stream, int64_t leng
   if (context->streamStack == nullptr) {
     context->streamStack = new VKData(sizeof(StackEntry), 0, kStackCapacity, kStackGrowStep, true);
   }
-  auto *entry = static_cast<StackEntry *>(context->streamStack->appendElements(1, true));
+  // Every field is set below; the window is copied only when it is saved,
+  // and read back only then: the entry is not cleared first.
+  auto *entry = static_cast<StackEntry *>(context->streamStack->appendElements(1, false));
   if (entry == nullptr) return kVKStatusMemoryFull;
   entry->previousStream = context->currentStream;
   entry->windowSaved = saveWindow != 0;
+  entry->filePosition = 0;
+  entry->windowPosition = 0;
+  entry->windowCount = 0;
+  entry->dataOffset = 0;
+  entry->length = 0;
   if (entry->windowSaved) {
     VKPDFGetFilePosition(context, &entry->filePosition);
     VKCopyBytes(context->window, entry->window, kVKPDFWindowSize);
