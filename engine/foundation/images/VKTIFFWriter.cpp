@@ -126,28 +126,6 @@ double WrittenResolution(double resolution) {
 
 bool IsBigEndian(const VKTIFFWriterState &state) { return state.byteOrder != kVKTIFFLittleEndian; }
 
-void AppendUInt16(VKTIFFWriterState *state, uint16_t value) {
-  uint8_t bytes[2];
-  if (IsBigEndian(*state)) {
-    bytes[0] = static_cast<uint8_t>(value >> 8);
-    bytes[1] = static_cast<uint8_t>(value);
-  } else {
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-  }
-  VKTIFFAppendBytes(state, bytes, 2);
-}
-
-void AppendUInt32(VKTIFFWriterState *state, uint32_t value) {
-  if (IsBigEndian(*state)) {
-    AppendUInt16(state, static_cast<uint16_t>(value >> 16));
-    AppendUInt16(state, static_cast<uint16_t>(value));
-  } else {
-    AppendUInt16(state, static_cast<uint16_t>(value));
-    AppendUInt16(state, static_cast<uint16_t>(value >> 16));
-  }
-}
-
 // Appends length bytes of data, zeros where the data is shorter.
 void AppendBlock(VKTIFFWriterState *state, VKData *data, int32_t length) {
   if (length <= 0) return;
@@ -172,6 +150,61 @@ uint16_t TypeOverrideFor(const VKTIFFWriterState &state, const VKTIFFDirectoryEn
       return kShort;
     default:
       return 0;
+  }
+}
+
+// Header bytes gathered in the state's byte order and appended to the
+// output in one piece: a header with a palette is some 800 values, and
+// appending each on its own costs a call into the output's growth check.
+class HeaderBytes {
+ public:
+  explicit HeaderBytes(VKTIFFWriterState *state) : state_(state), bigEndian_(IsBigEndian(*state)) {}
+  HeaderBytes(const HeaderBytes &) = delete;
+  HeaderBytes &operator=(const HeaderBytes &) = delete;
+  ~HeaderBytes() { flush(); }
+
+  void put8(uint8_t value) {
+    if (count_ == sizeof bytes_) flush();
+    bytes_[count_++] = value;
+  }
+  void put16(uint16_t value) {
+    put8(static_cast<uint8_t>(bigEndian_ ? value >> 8 : value));
+    put8(static_cast<uint8_t>(bigEndian_ ? value : value >> 8));
+  }
+  void put32(uint32_t value) {
+    const auto high = static_cast<uint16_t>(value >> 16);
+    const auto low = static_cast<uint16_t>(value);
+    put16(bigEndian_ ? high : low);
+    put16(bigEndian_ ? low : high);
+  }
+  void flush() {
+    VKTIFFAppendBytes(state_, bytes_, count_);
+    count_ = 0;
+  }
+
+ private:
+  VKTIFFWriterState *state_;
+  bool bigEndian_;
+  // Room for a whole header: 20 entries, a palette and the small blocks.
+  uint8_t bytes_[2048];
+  size_t count_ = 0;
+};
+
+// The entry's 12 bytes, its value field written as typeOverride says (or as
+// its own type when 0).
+void PutEntry(HeaderBytes *bytes, const VKTIFFDirectoryEntry &entry, uint16_t typeOverride) {
+  bytes->put16(entry.tag);
+  bytes->put16(entry.type);
+  bytes->put32(entry.count);
+  uint16_t type = typeOverride != 0 ? typeOverride : entry.type;
+  if (entry.valueShorts == 2) {
+    bytes->put16(static_cast<uint16_t>(entry.value >> 16));
+    bytes->put16(static_cast<uint16_t>(entry.value));
+  } else if (type == kShort || type == 8) {
+    bytes->put16(static_cast<uint16_t>(entry.value));
+    bytes->put16(0);
+  } else {
+    bytes->put32(entry.value);
   }
 }
 
@@ -267,47 +300,38 @@ void VKTIFFSetUpDirectory(VKTIFFWriterState *state, int labFlag) {
 
 void VKTIFFWriteEntry(VKTIFFWriterState *state, const VKTIFFDirectoryEntry &entry,
                       uint16_t typeOverride) {
-  AppendUInt16(state, entry.tag);
-  AppendUInt16(state, entry.type);
-  AppendUInt32(state, entry.count);
-  uint16_t type = typeOverride != 0 ? typeOverride : entry.type;
-  if (entry.valueShorts == 2) {
-    AppendUInt16(state, static_cast<uint16_t>(entry.value >> 16));
-    AppendUInt16(state, static_cast<uint16_t>(entry.value));
-  } else if (type == kShort || type == 8) {
-    AppendUInt16(state, static_cast<uint16_t>(entry.value));
-    AppendUInt16(state, 0);
-  } else {
-    AppendUInt32(state, entry.value);
-  }
+  if (state == nullptr || !state->output) return;
+  HeaderBytes bytes(state);
+  PutEntry(&bytes, entry, typeOverride);
 }
 
 void VKTIFFWriteHeader(VKTIFFWriterState *state) {
   if (state == nullptr || !state->output) return;
-  AppendUInt16(state, state->byteOrder);
-  AppendUInt16(state, state->magic);
-  AppendUInt32(state, state->firstDirectoryOffset);
-  AppendUInt16(state, static_cast<uint16_t>(state->entryCount));
+  HeaderBytes bytes(state);
+  bytes.put16(state->byteOrder);
+  bytes.put16(state->magic);
+  bytes.put32(state->firstDirectoryOffset);
+  bytes.put16(static_cast<uint16_t>(state->entryCount));
   for (int32_t index = 0; index < state->entryCount && index < kVKTIFFMaxEntries; ++index) {
     const VKTIFFDirectoryEntry &entry = state->entries[index];
-    VKTIFFWriteEntry(state, entry, TypeOverrideFor(*state, entry));
+    PutEntry(&bytes, entry, TypeOverrideFor(*state, entry));
   }
-  AppendUInt32(state, 0);
+  bytes.put32(0);
   if (!InlineBitsPerSample(state->colorMode)) {
     for (int32_t sample = 0; sample < SamplesPerPixel(*state); ++sample) {
-      AppendUInt16(state, static_cast<uint16_t>(state->bitsPerSample));
+      bytes.put16(static_cast<uint16_t>(state->bitsPerSample));
     }
   }
   for (double resolution : {state->xResolution, state->yResolution}) {
-    AppendUInt32(state,
-                 static_cast<uint32_t>(WrittenResolution(resolution) * kResolutionDenominator));
-    AppendUInt32(state, kResolutionDenominator);
+    bytes.put32(static_cast<uint32_t>(WrittenResolution(resolution) * kResolutionDenominator));
+    bytes.put32(kResolutionDenominator);
   }
-  VKTIFFAppendBytes(state, kSoftware, sizeof kSoftware);
-  if ((sizeof kSoftware & 1) != 0) AppendBlock(state, nullptr, 1);
+  for (char letter : kSoftware) bytes.put8(static_cast<uint8_t>(letter));
+  if ((sizeof kSoftware & 1) != 0) bytes.put8(0);
   if (state->colorMode == kVKTIFFModeIndexed) {
-    for (uint16_t value : state->palette) AppendUInt16(state, value);
+    for (uint16_t value : state->palette) bytes.put16(value);
   }
+  bytes.flush();
   if (HasICCProfile(*state)) AppendBlock(state, state->iccProfile, state->iccProfileLength);
   if (HasImageResources(*state)) {
     AppendBlock(state, state->imageResources, state->imageResourcesLength);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -164,6 +165,64 @@ TEST(VKTIFFWriter, WritesEveryModeAsItsHeaderSays) {
     std::string complaint;
     EXPECT_TRUE(TiffinfoAccepts(data, &complaint)) << test.name << ": " << complaint;
   }
+}
+
+TEST(VKTIFFWriter, WritesThePaletteAndEntriesInTheStatesByteOrder) {
+  VKTIFFWriterState state;
+  state.width = 3;
+  state.height = 2;
+  state.colorMode = kVKTIFFModeIndexed;
+  state.bitsPerSample = 8;
+  for (int index = 0; index < 768; ++index)
+    state.palette[index] = static_cast<uint16_t>(index * 85);
+  VKTIFFWriterState little = state;
+  VKTIFFSetUpDirectory(&state, 0);
+  VKTIFFWriteHeader(&state);
+  ASSERT_TRUE(state.output);
+  const VKData *big = state.output.get();
+  const FoundEntry colorMap = EntryFor(big, 320);
+  ASSERT_TRUE(colorMap.present);
+  ASSERT_EQ(colorMap.count, 768u);
+  // The header ends with the palette, each value in order.
+  ASSERT_EQ(big->length(), int64_t{colorMap.value} + 2 * 768);
+  for (int index = 0; index < 768; ++index) {
+    ASSERT_EQ(BigEndian(big, colorMap.value + 2 * index, 2), state.palette[index]) << index;
+  }
+
+  // The same header in little-endian order: every field byte-swapped, the
+  // ASCII software name as it was.
+  VKTIFFSetUpDirectory(&little, 0);
+  little.byteOrder = kVKTIFFLittleEndian;
+  VKTIFFWriteHeader(&little);
+  ASSERT_TRUE(little.output);
+  const VKData *swapped = little.output.get();
+  ASSERT_EQ(swapped->length(), big->length());
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(swapped->bytes()), 4),
+            std::string("II*\0", 4));
+  const int64_t entriesEnd = 10 + 12 * int64_t{BigEndian(big, 8, 2)};
+  EXPECT_EQ(swapped->bytes()[8], big->bytes()[9]);
+  for (int64_t entry = 10; entry < entriesEnd; entry += 12) {
+    for (int64_t field : {0, 2}) {
+      EXPECT_EQ(swapped->bytes()[entry + field], big->bytes()[entry + field + 1]) << entry;
+      EXPECT_EQ(swapped->bytes()[entry + field + 1], big->bytes()[entry + field]) << entry;
+    }
+    for (int64_t index = 0; index < 4; ++index) {
+      EXPECT_EQ(swapped->bytes()[entry + 4 + index], big->bytes()[entry + 7 - index]) << entry;
+    }
+  }
+  for (int index = 0; index < 768; ++index) {
+    const int64_t at = colorMap.value + 2 * index;
+    ASSERT_EQ(swapped->bytes()[at] | swapped->bytes()[at + 1] << 8, state.palette[index]) << index;
+  }
+  const int64_t software = EntryFor(big, 305).value;
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(swapped->bytes()) + software), "Norvane");
+
+  // An entry on its own: its 12 bytes appended in the state's order.
+  const int64_t before = swapped->length();
+  VKTIFFWriteEntry(&little, {256, 4, 1, 0x01020304, 0}, 0);
+  ASSERT_EQ(little.output->length(), before + 12);
+  const uint8_t expected[12] = {0, 1, 4, 0, 1, 0, 0, 0, 4, 3, 2, 1};
+  EXPECT_EQ(std::memcmp(little.output->bytes() + before, expected, 12), 0);
 }
 
 TEST(VKTIFFWriter, RoundsResolutions) {

@@ -200,12 +200,17 @@ class ImageSource {
     if (xobject->streamOffset <= 0 || xobject->streamLength <= 0) return;
     VKPDFXObjectPrepareStream(xobject, &stream_);
     preparedParameters_ = stream_.parameters;
-    if (VKPDFOpenStream(context, &stream_, xobject->streamLength, xobject->streamOffset, 1) != 0) {
-      return;
-    }
+    const uint8_t filter = imageCodec(xobject);
+    // Samples that a job may read from the raw bytes are decoded only when
+    // read here: the first read fills the window as the open would.
+    const int32_t opened =
+        filter == kVKPDFFilterNone
+            ? VKPDFOpenStreamUnfilled(context, &stream_, xobject->streamLength,
+                                      xobject->streamOffset)
+            : VKPDFOpenStream(context, &stream_, xobject->streamLength, xobject->streamOffset, 1);
+    if (opened != 0) return;
     open_ = true;
     xobject->streamParameters.adobeTransform = stream_.parameters.adobeTransform;
-    const uint8_t filter = imageCodec(xobject);
     if (filter == kVKPDFFilterJPX || filter == kVKPDFFilterJBIG2) {
       const bool decoded = filter == kVKPDFFilterJPX ? VKPDFDecodeJPXImage(context, xobject) != 0
                                                      : VKPDFDecodeJBIG2Image(context, xobject);

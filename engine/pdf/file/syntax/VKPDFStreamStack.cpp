@@ -83,10 +83,17 @@ int32_t VKPDFPushStream(VKPDFContext *context, VKPDFStream *stream, int64_t leng
   if (context->streamStack == nullptr) {
     context->streamStack = new VKData(sizeof(StackEntry), 0, kStackCapacity, kStackGrowStep, true);
   }
-  auto *entry = static_cast<StackEntry *>(context->streamStack->appendElements(1, true));
+  // Every field is set below; the window is copied only when it is saved,
+  // and read back only then: the entry is not cleared first.
+  auto *entry = static_cast<StackEntry *>(context->streamStack->appendElements(1, false));
   if (entry == nullptr) return kVKStatusMemoryFull;
   entry->previousStream = context->currentStream;
   entry->windowSaved = saveWindow != 0;
+  entry->filePosition = 0;
+  entry->windowPosition = 0;
+  entry->windowCount = 0;
+  entry->dataOffset = 0;
+  entry->length = 0;
   if (entry->windowSaved) {
     VKPDFGetFilePosition(context, &entry->filePosition);
     VKCopyBytes(context->window, entry->window, kVKPDFWindowSize);
@@ -124,8 +131,10 @@ void VKPDFPopStream(VKPDFContext *context) {
   if (!windowSaved) MovePastEndStream(context, dataOffset, length);
 }
 
-int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t length, int64_t offset,
-                        int32_t saveWindow) {
+namespace {
+
+int32_t OpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t length, int64_t offset,
+                   int32_t saveWindow, bool fillWindow) {
   if (stream == nullptr) return 0;
   const int32_t status = VKPDFPushStream(context, stream, length, offset, saveWindow);
   if (status != 0) return status;
@@ -176,8 +185,26 @@ int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t leng
       stream->top = stream->recorder.get();
     }
   }
-  VKPDFFillWindow(context);
+  if (fillWindow) {
+    VKPDFFillWindow(context);
+  } else {
+    // Nothing unread: the lexer fills the window at the first byte asked.
+    context->windowPosition = kVKPDFWindowSize;
+    context->windowCount = kVKPDFWindowSize;
+  }
   return 0;
+}
+
+}  // namespace
+
+int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t length, int64_t offset,
+                        int32_t saveWindow) {
+  return OpenStream(context, stream, length, offset, saveWindow, true);
+}
+
+int32_t VKPDFOpenStreamUnfilled(VKPDFContext *context, VKPDFStream *stream, int64_t length,
+                                int64_t offset) {
+  return OpenStream(context, stream, length, offset, 1, false);
 }
 
 void VKPDFCloseStream(VKPDFContext *context, VKPDFStream *stream) {

@@ -17,6 +17,12 @@ struct VKPDFStream;
 // kVKStatusMemoryFull when the stack cannot grow (nothing is opened).
 int32_t VKPDFOpenStream(VKPDFContext *context, VKPDFStream *stream, int64_t length, int64_t offset,
                         int32_t saveWindow);
+// As VKPDFOpenStream with the window saved, but nothing is decoded yet: the
+// window is left empty and the first byte read fills it as the open would
+// have. A stream whose samples may then be read from its raw bytes instead
+// (by a job away from the context) is not decoded in part for nothing.
+int32_t VKPDFOpenStreamUnfilled(VKPDFContext *context, VKPDFStream *stream, int64_t length,
+                                int64_t offset);
 // Frees the stream's filter chain and returns to what was read before it;
 // nothing for null.
 void VKPDFCloseStream(VKPDFContext *context, VKPDFStream *stream);

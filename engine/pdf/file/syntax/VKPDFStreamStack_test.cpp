@@ -176,6 +176,74 @@ TEST(VKPDFStreamStack, SavedWindowReturnsToTheSameByte) {
   EXPECT_TRUE(pdf.context.streamStack == nullptr || pdf.context.streamStack->count() == 0);
 }
 
+// The stream's decoded bytes as the image readers take them: in window
+// runs, through VKPDFReadWindowBytes, until the input is exhausted.
+std::string ReadAllBytes(VKPDFContext *context) {
+  std::string bytes;
+  uint8_t run[300];
+  while (!VKPDFInputExhausted(context)) {
+    const int64_t taken = VKPDFReadWindowBytes(context, run, sizeof run);
+    if (taken <= 0) break;
+    bytes.append(reinterpret_cast<const char *>(run), static_cast<size_t>(taken));
+  }
+  return bytes;
+}
+
+TEST(VKPDFStreamStack, UnfilledOpenDecodesNothingUntilRead) {
+  // Decoded data of several windows, one short window, and none at all;
+  // filtered and not.
+  std::string decoded;
+  for (int index = 0; index < 9000; ++index) decoded.push_back(static_cast<char>(index * 7 % 251));
+  std::string hex;
+  for (unsigned char byte : decoded) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    hex.push_back(kDigits[byte >> 4]);
+    hex.push_back(kDigits[byte & 15]);
+  }
+  struct Case {
+    std::string data;
+    bool hexFiltered;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {hex + ">", true, decoded},
+      {"616263>", true, "abc"},
+      {">", true, ""},
+      {"plain bytes", false, "plain bytes"},
+  };
+  for (const Case &test : cases) {
+    MemoryPDF pdf({"<< /Length " + std::to_string(test.data.size()) + " >>\nstream\n" + test.data +
+                       "\nendstream",
+                   "(after) next"});
+    ASSERT_EQ(pdf.openResult, 0);
+    const auto length = static_cast<int64_t>(test.data.size());
+    const int64_t offset = pdf.offsetAfter("stream\n");
+    std::string read[2];
+    bool stopped[2] = {false, false};
+    for (bool filled : {true, false}) {
+      pdf.moveAfter("(after)");
+      VKPDFStream stream;
+      VKPDFStreamInit(&stream);
+      if (test.hexFiltered) VKPDFStreamAddFilter(&stream, kVKPDFFilterASCIIHex);
+      if (filled) {
+        ASSERT_EQ(VKPDFOpenStream(&pdf.context, &stream, length, offset, 1), 0);
+      } else {
+        ASSERT_EQ(VKPDFOpenStreamUnfilled(&pdf.context, &stream, length, offset), 0);
+        EXPECT_EQ(stream.delivered, 0) << test.expected.size();
+        EXPECT_EQ(stream.decoded, 0) << test.expected.size();
+      }
+      read[filled ? 0 : 1] = ReadAllBytes(&pdf.context);
+      stopped[filled ? 0 : 1] = VKPDFReadStopped(&pdf.context) != 0;
+      VKPDFCloseStream(&pdf.context, &stream);
+      EXPECT_EQ(pdf.context.currentStream, nullptr);
+      EXPECT_EQ(pdf.nextToken(), "next") << test.expected.size();
+    }
+    EXPECT_EQ(read[0], test.expected);
+    EXPECT_EQ(read[1], test.expected);
+    EXPECT_EQ(stopped[0], stopped[1]) << test.expected.size();
+  }
+}
+
 TEST(VKPDFStreamStack, InPlaceStreamEndsAfterEndStream) {
   // /Length right, shorter than the data, 0, and longer than the data.
   MemoryPDF pdf({"<< /Length 11 >>\nstream\nabc def ghi\nendstream", "(x)",
