@@ -33,6 +33,21 @@ uint64_t keyOf(uint64_t hash, uint32_t targetFormat) {
   return hash ^ (uint64_t{targetFormat} * 0x9E3779B97F4A7C15ull);
 }
 
+// Where an input's bytes can be read again once it is written: its source,
+// or the bytes themselves where it has none. Its file was taken, so a slot
+// made ahead has nothing more to give.
+VKImageSource sourceToKeep(VKImageInput *input) {
+  VKImageSource kept;
+  const VKImageSource *source = input->source();
+  if (source != nullptr && !source->empty()) {
+    kept = *source;
+    kept.ahead.reset();
+  } else {
+    kept.data = VKRef<VKData>::retain(input->whole());
+  }
+  return kept;
+}
+
 }  // namespace
 
 VKImageFileSession::VKImageFileSession(int32_t threads, VKImageHashFunction hash)
@@ -270,14 +285,7 @@ void VKImageFileSession::remember(const VKFilePath *path, VKImageInput *input, u
                                   uint32_t targetFormat, int64_t size) {
   if (path->UTF8String() == nullptr) return;
   WrittenFile file;
-  const VKImageSource *source = input->source();
-  if (source != nullptr && !source->empty()) {
-    file.source = *source;
-    // Its file was taken; the slot has nothing more to give.
-    file.source.ahead.reset();
-  } else {
-    file.source.data = VKRef<VKData>::retain(input->whole());
-  }
+  file.source = sourceToKeep(input);
   file.length = input->length();
   file.targetFormat = targetFormat;
   file.path = path->UTF8String();
@@ -303,13 +311,7 @@ std::optional<int32_t> VKImageFileSession::copyLater(const WrittenFile &earlier,
   if (created == EEXIST) return kVKImageFileNameTaken;
   if (created != 0) return std::nullopt;
   CopiedFile copied;
-  const VKImageSource *source = input->source();
-  if (source != nullptr && !source->empty()) {
-    copied.source = *source;
-    copied.source.ahead.reset();
-  } else {
-    copied.source.data = VKRef<VKData>::retain(input->whole());
-  }
+  copied.source = sourceToKeep(input);
   copied.targetFormat = targetFormat;
   copied.path = target;
   const uint64_t ticket = nextCopy_++;
