@@ -478,7 +478,7 @@ int32_t VKExportObj::renderImageInBands(int32_t pixelWidth, int32_t pixelHeight,
   ardix::platform::RGBARows band;
   // The encoder asks for the rows from the top: each band is drawn when its
   // first row is asked for, the whole content clipped to it. True when the
-  // band holding row y is drawn and gives its rows.
+  // band holding row y is drawn.
   const auto drawBandOf = [&](int32_t y) {
     if (rowsInBand == 0 || y < bandTop || y >= bandTop + rowsInBand) {
       imageCanvas_.reset();
@@ -496,19 +496,19 @@ int32_t VKExportObj::renderImageInBands(int32_t pixelWidth, int32_t pixelHeight,
         band = {};
       }
     }
-    return drawn && band.fill && band.fillRGB;
+    return drawn;
   };
   const ardix::platform::RGBARows rows{
       pixelWidth, pixelHeight,
       [&](int32_t y, uint8_t *destination) {
-        if (!drawBandOf(y)) {
+        if (!drawBandOf(y) || !band.fill) {
           std::memset(destination, 0, static_cast<size_t>(pixelWidth) * 4);
           return;
         }
         band.fill(y - bandTop, destination);
       },
       [&](int32_t y, uint8_t *destination) {
-        if (!drawBandOf(y)) {
+        if (!drawBandOf(y) || !band.fillRGB) {
           std::memset(destination, 0, static_cast<size_t>(pixelWidth) * 3);
           return;
         }
