@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -230,6 +231,56 @@ class PendingSheetsUI : public ui::HeadlessUI {
     return sheet;
   }
   std::vector<std::shared_ptr<Pending>> sheets;
+};
+
+// GLib settles the folder of its trash once a process, from the environment
+// of that moment: in a test process, usually under the temporary home of an
+// earlier test, long deleted. A folder that a test moves to the trash would
+// re-create that home and stay there. The test takes back what it trashed.
+class TrashedByTest {
+ public:
+  explicit TrashedByTest(fs::path from)
+      : from_(std::move(from)), trash_(fs::path(g_get_user_data_dir()) / "Trash") {
+    for (fs::path folder = trash_; !folder.empty() && !fs::exists(folder);
+         folder = folder.parent_path()) {
+      made_ = folder;
+      if (folder == folder.parent_path()) break;
+    }
+  }
+  TrashedByTest(const TrashedByTest &) = delete;
+  TrashedByTest &operator=(const TrashedByTest &) = delete;
+  ~TrashedByTest() {
+    std::error_code ignored;
+    if (!made_.empty()) fs::remove_all(made_, ignored);
+  }
+
+  // Removes the trashed files that came from under the folder given and
+  // their records, and counts them.
+  int takeBack() {
+    int count = 0;
+    std::error_code error;
+    const std::string prefix = "Path=" + from_.string() + "/";
+    for (fs::directory_iterator it(trash_ / "info", error), end; !error && it != end;
+         it.increment(error)) {
+      if (it->path().extension() != ".trashinfo") continue;
+      std::ifstream record(it->path());
+      bool ours = false;
+      for (std::string line; std::getline(record, line);) {
+        ours = ours || line.rfind(prefix, 0) == 0;
+      }
+      if (!ours) continue;
+      std::error_code ignored;
+      fs::remove_all(trash_ / "files" / it->path().stem(), ignored);
+      fs::remove(it->path(), ignored);
+      ++count;
+    }
+    return count;
+  }
+
+ private:
+  fs::path from_;
+  fs::path trash_;
+  fs::path made_;  // the outermost folder of the trash that did not exist
 };
 
 class DocumentExportTest : public ::testing::Test {
@@ -504,6 +555,7 @@ TEST_F(DocumentExportTest, AutomationDestinationRules) {
        {},
        {"Brochure_pdf", "Brochure_txt", "Brochure_html"}},
   };
+  TrashedByTest trashed(folder_.path());
   int index = 0;
   for (const Case &test : cases) {
     SCOPED_TRACE(test.name);
@@ -529,6 +581,8 @@ TEST_F(DocumentExportTest, AutomationDestinationRules) {
     EXPECT_EQ(document->documentViewController()->automation().pendingAutomationSteps(), 0u);
     document->close();
   }
+  // Only the case without renaming moved the earlier folder to the trash.
+  EXPECT_EQ(trashed.takeBack(), 1);
 }
 
 TEST_F(DocumentExportTest, PostExportOpensInTheDefaultApplication) {
