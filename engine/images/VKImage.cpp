@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
@@ -21,6 +23,75 @@ namespace {
 // Device grey of an opaque RGB pixel.
 uint8_t grayOf(const uint8_t *rgba) {
   return static_cast<uint8_t>((299 * rgba[0] + 587 * rgba[1] + 114 * rgba[2] + 500) / 1000);
+}
+
+// A decode kept across images (VKImage::kKeptDecodes): a document's
+// pictures are made anew for each page drawn, so the same logo or
+// background on every page would be decoded again for each. Each is kept
+// with a copy of the bytes it was made from, compared whole, and the least
+// size it was asked for. Kept per thread: a decode is given only to
+// pictures drawn on the thread that made it, so that no surface is drawn
+// from by two threads at once.
+struct KeptDecode {
+  std::vector<uint8_t> source;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::shared_ptr<ardix::platform::CairoImageSurface> surface;
+  int64_t bytes = 0;
+};
+
+struct KeptDecodes {
+  // The decode used last at the end.
+  std::vector<KeptDecode> decodes;
+  int64_t bytes = 0;
+};
+
+KeptDecodes &keptDecodes() {
+  thread_local KeptDecodes kept;
+  return kept;
+}
+
+// DecodeImageSurfaceAtLeast of the bytes, or the decode kept of the same
+// bytes at the same size.
+std::shared_ptr<ardix::platform::CairoImageSurface> decodeSurfaceAtLeast(const VKData &data,
+                                                                         int32_t width,
+                                                                         int32_t height) {
+  const uint8_t *bytes = data.bytes();
+  const auto length = static_cast<size_t>(data.length());
+  KeptDecodes &kept = keptDecodes();
+  for (size_t index = kept.decodes.size(); index-- > 0;) {
+    KeptDecode &decode = kept.decodes[index];
+    if (decode.width != width || decode.height != height || decode.source.size() != length ||
+        std::memcmp(decode.source.data(), bytes, length) != 0)
+      continue;
+    std::shared_ptr<ardix::platform::CairoImageSurface> surface = decode.surface;
+    std::rotate(kept.decodes.begin() + static_cast<std::ptrdiff_t>(index),
+                kept.decodes.begin() + static_cast<std::ptrdiff_t>(index) + 1, kept.decodes.end());
+    return surface;
+  }
+  std::shared_ptr<ardix::platform::CairoImageSurface> surface =
+      ardix::platform::DecodeImageSurfaceAtLeast(bytes, length, width, height);
+  if (!surface || surface->surface() == nullptr || length > VKImage::kKeptDecodeSourceBytes)
+    return surface;
+  cairo_surface_t *pixels = surface->surface();
+  const int64_t cost =
+      int64_t{cairo_image_surface_get_stride(pixels)} * cairo_image_surface_get_height(pixels) +
+      static_cast<int64_t>(length);
+  if (cost > VKImage::kKeptDecodeBytes) return surface;
+  while (!kept.decodes.empty() && (kept.decodes.size() >= VKImage::kKeptDecodes ||
+                                   kept.bytes + cost > VKImage::kKeptDecodeBytes)) {
+    kept.bytes -= kept.decodes.front().bytes;
+    kept.decodes.erase(kept.decodes.begin());
+  }
+  KeptDecode decode;
+  decode.source.assign(bytes, bytes + length);
+  decode.width = width;
+  decode.height = height;
+  decode.surface = surface;
+  decode.bytes = cost;
+  kept.bytes += cost;
+  kept.decodes.push_back(std::move(decode));
+  return surface;
 }
 
 }  // namespace
@@ -162,15 +233,12 @@ cairo_surface_t *VKImage::surfaceAtLeast(int32_t width, int32_t height) const {
       ardix::platform::ReducedSide(header_.pixelWidth, width) == header_.pixelWidth &&
       ardix::platform::ReducedSide(header_.pixelHeight, height) == header_.pixelHeight;
   if (jpeg_ && (readWhole || jpegReduces(width, height))) {
-    surface_ = ardix::platform::DecodeImageSurfaceAtLeast(
-        jpeg_->bytes(), static_cast<size_t>(jpeg_->length()), width, height);
+    surface_ = decodeSurfaceAtLeast(*jpeg_, width, height);
     // Data libjpeg refuses is drawn from the full-size image instead.
     if (!surface_) jpeg_ = VKRef<VKData>();
   }
   const VKData *bytes = surface_ ? nullptr : keptBytes();
-  if (bytes != nullptr)
-    surface_ = ardix::platform::DecodeImageSurfaceAtLeast(
-        bytes->bytes(), static_cast<size_t>(bytes->length()), width, height);
+  if (bytes != nullptr) surface_ = decodeSurfaceAtLeast(*bytes, width, height);
   if (!surface_) {
     failed_ = true;
     return nullptr;

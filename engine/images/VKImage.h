@@ -3,6 +3,7 @@
 // An engine object holding one decoded image, plain or colourised with a
 // frame's colour, for the page views; and the system alert.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,9 +55,17 @@ class VKImage : public VKObject {
   // For drawing into pixels at width x height: while the bytes are kept
   // (image() not yet asked for), the cairo surface of a decode of at least
   // that many pixels a side (DecodeImageSurfaceAtLeast), kept for the next
-  // drawing of about that size. Null otherwise, image() then being what is
+  // drawing of about that size. The last few decodes of small pictures are
+  // kept for other images of the same bytes too (a logo on every page): the
+  // surface is drawn from, never drawn on. Null otherwise, image() then being what is
   // drawn, and when the bytes do not decode.
   cairo_surface_t *surfaceAtLeast(int32_t width, int32_t height) const;
+  // The decodes kept for other images: at most this many, each of bytes up
+  // to kKeptDecodeSourceBytes, kKeptDecodeBytes in all (pixels and bytes),
+  // the ones used last.
+  static constexpr size_t kKeptDecodes = 8;
+  static constexpr size_t kKeptDecodeSourceBytes = size_t{1} << 20;
+  static constexpr int64_t kKeptDecodeBytes = int64_t{32} << 20;
   // For drawing into deviceWidth x deviceHeight device pixels: the surface
   // of surfaceAtLeast at twice those sides or more, cairo's own filter
   // averaging the rest (a reading's block averages and cairo's filter,
@@ -106,7 +115,8 @@ class VKImage : public VKObject {
   mutable VKRef<VKData> data_;
   std::function<VKRef<VKData>()> reload_;
   mutable bool failed_ = false;
-  mutable std::unique_ptr<ardix::platform::CairoImageSurface> surface_;
+  // (Shared with the decodes kept across images.)
+  mutable std::shared_ptr<ardix::platform::CairoImageSurface> surface_;
   // The JPEG the kept image decodes from at DCT-scaled sizes; null when
   // none, or once a decode of it failed.
   mutable VKRef<VKData> jpeg_;

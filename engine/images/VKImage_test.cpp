@@ -358,6 +358,80 @@ TEST(Image, PicturesWithTheirJPEGAreReadFromItWhenSmaller) {
   EXPECT_EQ(reads, 1);
 }
 
+// Pictures of the same bytes (the one logo of every page, each page's
+// picture made anew) share one decode at one size, kept once the picture
+// that made it is gone; other bytes of the same length, another size, or a
+// decode pushed out by later ones are decoded on their own.
+TEST(Image, PicturesOfTheSameBytesShareTheirDecode) {
+  const auto jpegOf = [](uint8_t shade) {
+    ardix::platform::BitmapImage source;
+    EXPECT_TRUE(ardix::platform::AllocateImage(&source, 64, 40));
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 64; ++x) {
+        uint8_t *pixel = source.row(y) + x * 4;
+        pixel[0] = static_cast<uint8_t>(x * 4);
+        pixel[1] = shade;
+        pixel[3] = 255;
+      }
+    std::vector<uint8_t> jpeg;
+    EXPECT_TRUE(ardix::platform::EncodeJPEG(source, 90, std::nullopt, &jpeg));
+    return jpeg;
+  };
+  const auto pixelsOf = [](cairo_surface_t *surface) {
+    return ardix::platform::CairoImageSurface::ToImage(surface).pixels;
+  };
+  const std::vector<uint8_t> logo = jpegOf(10);
+  std::vector<uint8_t> expected;
+  {
+    const auto decoded =
+        ardix::platform::DecodeImageSurfaceAtLeast(logo.data(), logo.size(), 16, 10);
+    ASSERT_NE(decoded, nullptr);
+    expected = pixelsOf(decoded->surface());
+  }
+  auto first = VKRef<VKImage>::adopt(new VKImage(dataOf(logo)));
+  cairo_surface_t *shared = first->surfaceForDevice(16, 10);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(pixelsOf(shared), expected);
+  first = VKRef<VKImage>();
+  auto again = VKRef<VKImage>::adopt(new VKImage(dataOf(logo)));
+  EXPECT_EQ(again->surfaceForDevice(16, 10), shared) << "the decode outlives its first picture";
+  EXPECT_EQ(pixelsOf(shared), expected);
+
+  // One byte of the scan changed: the same length, other pixels.
+  std::vector<uint8_t> changed = logo;
+  changed[changed.size() - 10] ^= 0x5A;
+  auto other = VKRef<VKImage>::adopt(new VKImage(dataOf(changed)));
+  cairo_surface_t *otherSurface = other->surfaceForDevice(16, 10);
+  ASSERT_NE(otherSurface, nullptr);
+  EXPECT_NE(otherSurface, shared);
+  const auto changedDecode =
+      ardix::platform::DecodeImageSurfaceAtLeast(changed.data(), changed.size(), 16, 10);
+  ASSERT_NE(changedDecode, nullptr);
+  EXPECT_EQ(pixelsOf(otherSurface), pixelsOf(changedDecode->surface()));
+  auto larger = VKRef<VKImage>::adopt(new VKImage(dataOf(logo)));
+  cairo_surface_t *largerSurface = larger->surfaceForDevice(30, 20);
+  ASSERT_NE(largerSurface, nullptr);
+  EXPECT_NE(largerSurface, shared);
+  EXPECT_EQ(cairo_image_surface_get_width(largerSurface), 32);
+
+  // As many other pictures as are kept push the logo's decode out; the
+  // picture still holding it keeps it alive, so a new decode lies elsewhere.
+  std::vector<VKRef<VKImage>> pictures;
+  for (size_t index = 0; index < VKImage::kKeptDecodes; ++index) {
+    pictures.push_back(
+        VKRef<VKImage>::adopt(new VKImage(dataOf(jpegOf(static_cast<uint8_t>(100 + 10 * index))))));
+    ASSERT_NE(pictures.back()->surfaceForDevice(16, 10), nullptr);
+  }
+  auto late = VKRef<VKImage>::adopt(new VKImage(dataOf(logo)));
+  cairo_surface_t *decodedAgain = late->surfaceForDevice(16, 10);
+  ASSERT_NE(decodedAgain, nullptr);
+  EXPECT_NE(decodedAgain, shared);
+  EXPECT_EQ(pixelsOf(decodedAgain), expected);
+  auto last = VKRef<VKImage>::adopt(
+      new VKImage(dataOf(jpegOf(static_cast<uint8_t>(100 + 10 * (VKImage::kKeptDecodes - 1))))));
+  EXPECT_EQ(last->surfaceForDevice(16, 10), pictures.back()->surfaceForDevice(16, 10));
+}
+
 TEST(Beep, TheEngineAlertReachesThePlatform) {
   const int64_t before = ardix::platform::BeepCount();
   VKBeep();
