@@ -5,6 +5,8 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
@@ -292,6 +294,80 @@ TEST(VKPDFColorSpaceReaders, ReadsEachProfileStreamOnce) {
   reading.context()->content->iccProfiles.clear();
   EXPECT_EQ(kept, readInsideLength());
   EXPECT_NE(kept, profile);
+}
+
+std::vector<uint16_t> lookupSlots(const VKPDFColorSpace &space) {
+  std::vector<uint16_t> slots;
+  if (space.function.samples == nullptr) return slots;
+  for (int64_t index = 0; index < space.function.samples->count(); ++index) {
+    const VKPDFSample &sample = entry(space, static_cast<int>(index));
+    slots.insert(slots.end(), sample.slots, sample.slots + 4);
+  }
+  return slots;
+}
+
+// Spaces naming one lookup stream get the tables a fresh read of the stream
+// gives them: a space wanting more bytes than a read took reads the stream
+// again, one wanting fewer, or more than the stream holds, is given them.
+TEST(VKPDFColorSpaceReaders, ReadsEachIndexedLookupStreamOnce) {
+  SpaceReading reading({{10, "[/Indexed /DeviceRGB 0 30 0 R]"},
+                        {11, "[/Indexed /DeviceRGB 1 30 0 R]"},
+                        {12, "[/Indexed /DeviceRGB 3 30 0 R]"},
+                        {13, "[/Indexed /DeviceGray 3 30 0 R]"},
+                        {14, "[/Indexed /DeviceCMYK 0 30 0 R]"},
+                        {30, "<< /Length 31 0 R >>\nstream\n\x10\x20\x30\x40\x50\x60\nendstream"},
+                        {31, "6"}});
+  VKPDFKnownIndexedLookups &known = reading.context()->content->indexedLookups;
+  const struct {
+    int number;
+    int32_t highest;
+  } cases[] = {{10, 0}, {11, 1}, {12, 1}, {12, 1}, {13, 3}, {14, 0}, {11, 1}};
+  for (const auto &test : cases) {
+    const VKPDFColorSpace &kept = reading.object(test.number);
+    known.clear();
+    const VKPDFColorSpace &fresh = reading.object(test.number);
+    EXPECT_EQ(kept.function.size, test.highest) << test.number;
+    EXPECT_EQ(kept.function.size, fresh.function.size) << test.number;
+    EXPECT_EQ(lookupSlots(kept), lookupSlots(fresh)) << test.number;
+    EXPECT_EQ(kept.color.model, fresh.color.model) << test.number;
+  }
+  EXPECT_EQ(known.byObject.size(), 1u);
+  // The whole stream was read once: every later space is given its bytes.
+  reading.object(12);
+  const VKPDFKnownIndexedLookup &lookup = known.byObject.begin()->second;
+  EXPECT_TRUE(lookup.ended);
+  EXPECT_EQ(lookup.bytes, (std::vector<uint8_t>{0x10, 0x20, 0x30, 0x40, 0x50, 0x60}));
+  expectSlots(entry(reading.object(13), 3), 0, 0, 0, 0x40 * 257);
+  // A kept lookup leaves its object current, as a read does.
+  for (int round = 0; round < 2; ++round) {
+    if (round == 0) known.clear();
+    reading.context()->currentObject = VKPDFObjectRef();
+    reading.context()->currentObject.number = 99;
+    VKPDFObjectRef ref;
+    ref.number = 30;
+    VKPDFColorSpace space;
+    VKPDFColorSpaceReset(&space);
+    space.family = kVKPDFFamilyIndexed;
+    space.color.model = kVKPDFModelRGB;
+    space.function.size = 1;
+    VKPDFReadIndexedLookup(reading.context(), &ref, &space);
+    EXPECT_EQ(reading.context()->currentObject.number, 30) << round;
+    EXPECT_EQ(lookupSlots(space), lookupSlots(reading.object(11))) << round;
+    VKPDFColorSpaceFree(&space);
+  }
+  // Where the stream's length object is being read already, the stream
+  // reads as it would without the kept lookup.
+  auto readInsideLength = [&] {
+    VKPDFObjectRef outer;
+    outer.number = 31;
+    VKPDFPushReference(reading.context(), &outer);
+    const VKPDFColorSpace &inside = reading.object(11);
+    VKPDFPopReference(reading.context(), &outer);
+    return std::make_pair(inside.function.size, lookupSlots(inside));
+  };
+  const auto kept = readInsideLength();
+  known.clear();
+  EXPECT_EQ(kept, readInsideLength());
 }
 
 TEST(VKPDFColorSpaceReaders, MakesDeviceSpacesFromNames) {
