@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>
@@ -410,6 +411,105 @@ TEST(VKPDFColorSpaceReaders, ReadsSampledTintTransforms) {
   const VKPDFColorSpace &gray = reading.object(14);
   EXPECT_EQ(gray.color.cmyk[3], 65535 - 0x8080);
   EXPECT_EQ(gray.function.samples->count(), kVKPDFMaxFunctionSamples + 1);
+}
+
+// The end colours and size a sampled shading function of RGB outputs
+// gives, read sample by sample from its bytes: c0 from the first sample,
+// c1 from the last complete one, and a size cut to one below the first
+// incomplete sample after the first.
+struct SampledEnds {
+  int32_t size = 0;
+  std::vector<uint16_t> c0, c1;
+  bool operator==(const SampledEnds &) const = default;
+};
+
+SampledEnds sampledEndsOf(const std::string &data, int32_t width, int32_t outputs, int32_t size) {
+  uint64_t position = 0;
+  const uint64_t end = 8 * static_cast<uint64_t>(data.size());
+  const auto read = [&](uint64_t *value) {
+    if (position + static_cast<uint64_t>(width) > end) return false;
+    *value = 0;
+    for (int32_t bit = 0; bit < width; ++bit, ++position)
+      *value = *value << 1 | ((static_cast<uint8_t>(data[position / 8]) >> (7 - position % 8)) & 1);
+    return true;
+  };
+  const uint64_t maximum = (uint64_t{1} << width) - 1;
+  const auto colour = [&](const std::vector<uint64_t> &bits) {
+    std::vector<uint16_t> rgb = {0, 0, 0};
+    for (int32_t output = 0; output < outputs && output < 3; ++output)
+      rgb[output] = static_cast<uint16_t>(bits[output] * 65535 / maximum);
+    return rgb;
+  };
+  SampledEnds ends;
+  ends.size = size;
+  std::vector<uint64_t> last;
+  for (int32_t index = 0; index < std::min(size, kVKPDFMaxFunctionSamples); ++index) {
+    std::vector<uint64_t> bits(static_cast<size_t>(outputs));
+    bool complete = true;
+    for (int32_t output = 0; output < outputs && complete; ++output) complete = read(&bits[output]);
+    if (!complete) {
+      if (index > 0) ends.size = index - 1;
+      break;
+    }
+    if (index == 0) ends.c0 = colour(bits);
+    last = bits;
+  }
+  if (!last.empty()) ends.c1 = colour(last);
+  return ends;
+}
+
+// Every sample width, one and three outputs, sizes of one, a few and many
+// samples, and data ending before, within and after the samples; the
+// largest run over many refills of the read window.
+TEST(VKPDFFunctionReaders, ShadingFunctionSamplesGiveTheirFirstAndLastCompleteColours) {
+  std::string pattern;
+  for (int index = 0; index < 300000; ++index)
+    pattern.push_back(static_cast<char>((index * 37 + index / 251) & 0xFF));
+  struct Case {
+    int32_t width, outputs, size;
+    size_t bytes;
+  };
+  std::vector<Case> cases;
+  for (int32_t width : {1, 2, 4, 8, 12, 16, 24, 32}) {
+    for (int32_t outputs : {1, 3}) {
+      const size_t whole = (static_cast<size_t>(width) * outputs * 7 + 7) / 8;
+      for (size_t bytes : {size_t{0}, size_t{1}, size_t{3}, whole - 1, whole, whole + 2})
+        cases.push_back({width, outputs, 7, bytes});
+      cases.push_back({width, outputs, 1, whole});
+    }
+  }
+  cases.push_back({16, 3, 40000, 240000});
+  cases.push_back({16, 3, 40000, 123457});
+  cases.push_back({8, 3, 1000000, 300000});
+  std::map<int, std::string> objects;
+  for (size_t index = 0; index < cases.size(); ++index) {
+    const Case &test = cases[index];
+    const std::string range = test.outputs == 1 ? "[0 1]" : "[0 1 0 1 0 1]";
+    objects[static_cast<int>(10 + index)] = streamObject(
+        "/FunctionType 0 /Domain [0 1] /Range " + range + " /Size [" + std::to_string(test.size) +
+            "] /BitsPerSample " + std::to_string(test.width),
+        pattern.substr(0, test.bytes));
+  }
+  SpaceReading reading(objects);
+  for (size_t index = 0; index < cases.size(); ++index) {
+    const Case &test = cases[index];
+    reading.context()->errorCode = 0;
+    VKPDFColorSpace space;
+    VKPDFColorSpaceReset(&space);
+    space.color.model = kVKPDFModelRGB;
+    VKPDFObjectRef ref;
+    ref.number = static_cast<int32_t>(10 + index);
+    VKPDFReadShadingFunction(reading.context(), &ref, &space);
+    SampledEnds read;
+    read.size = space.function.size;
+    const SampledEnds expected =
+        sampledEndsOf(pattern.substr(0, test.bytes), test.width, test.outputs, test.size);
+    if (!expected.c0.empty()) read.c0.assign(space.function.c0.rgb, space.function.c0.rgb + 3);
+    if (!expected.c1.empty()) read.c1.assign(space.function.c1.rgb, space.function.c1.rgb + 3);
+    EXPECT_EQ(read, expected) << "width " << test.width << ", outputs " << test.outputs << ", size "
+                              << test.size << ", bytes " << test.bytes;
+    VKPDFColorSpaceFree(&space);
+  }
 }
 
 TEST(VKPDFFunctionReaders, ReadsShadingFunctionEndColours) {
