@@ -622,13 +622,19 @@ bool takeWholeToken(VKPDFContext *context) {
 void VKPDFNextToken(VKPDFContext *context) {
   // Runs for every token of every content stream: the bytes are taken from
   // the window directly where no refill can come between.
+  bool skipped = false;
   if (!currentStreamEnded(context)) {
+    const uint8_t *window = context->window;
     const int64_t last = context->windowCount - 1;
-    while (context->windowPosition < last &&
-           isWhiteSpace(context->window[context->windowPosition], true))
-      ++context->windowPosition;
+    int64_t position = context->windowPosition;
+    while (position < last && isWhiteSpace(window[position], true)) ++position;
+    context->windowPosition = position;
+    // Stopped short of the window's last byte, at a byte other than white
+    // space: the loop below would stop there at once.
+    skipped = position < last;
   }
-  while (!inputExhausted(context) && isWhiteSpace(context->window[context->windowPosition], true))
+  while (!skipped && !inputExhausted(context) &&
+         isWhiteSpace(context->window[context->windowPosition], true))
     nextChar(context);
   clearToken(context);
   context->tokenEndedLine = false;
