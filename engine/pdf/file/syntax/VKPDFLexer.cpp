@@ -162,8 +162,37 @@ int32_t readEscape(VKPDFContext *context, bool continuationSkipsSpaces) {
 void VKPDFScanLiteralString(VKPDFContext *context) {
   clearToken(context);
   int32_t depth = 0;
-  while (context->token.count < kTokenLimit && !VKPDFInputExhausted(context)) {
-    const uint8_t byte = VKPDFNextChar(context);
+  VKUniStr1024 &token = context->token;
+  while (token.count < kTokenLimit && !VKPDFInputExhausted(context)) {
+    // Short of the window's last byte (taking that one may refill the
+    // window) the bytes are taken as they stand: those that stand for
+    // themselves at once, then the one after them.
+    uint8_t byte = 0;
+    if (!currentStreamEnded(context)) {
+      const uint8_t *window = context->window;
+      const int64_t end = context->windowCount - 1;
+      int64_t position = context->windowPosition;
+      uint32_t count = token.count;
+      while (position < end && count < kTokenLimit) {
+        const uint8_t unit = window[position];
+        if (unit == '(' || unit == ')' || unit == '\\') break;
+        token.units[count++] = unit;
+        ++position;
+      }
+      token.units[count] = 0;
+      token.count = count;
+      context->windowPosition = position;
+      if (count >= kTokenLimit) return;
+      if (position < end) {
+        byte = window[position];
+        context->windowPosition = position + 1;
+      } else {
+        if (VKPDFInputExhausted(context)) return;
+        byte = VKPDFNextChar(context);
+      }
+    } else {
+      byte = VKPDFNextChar(context);
+    }
     if (byte == '(') {
       ++depth;
       appendToken(context, byte);
