@@ -612,8 +612,10 @@ bool takeWholeToken(VKPDFContext *context) {
   int64_t stop = start;
   if (stop < count && window[stop] == '/') units[stop++ - start] = '/';
   const int64_t scanEnd = std::min<int64_t>(count, start + kTokenLimit);
-  while (stop < scanEnd && kRegularBytes.table[window[stop]]) {
-    units[stop - start] = window[stop];
+  while (stop < scanEnd) {
+    const uint8_t byte = window[stop];
+    if (!kRegularBytes.table[byte]) break;
+    units[stop - start] = byte;
     ++stop;
   }
   const int64_t length = stop - start;
