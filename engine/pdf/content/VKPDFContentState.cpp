@@ -20,6 +20,7 @@ void releaseContentState(VKPDFContext *context, bool destroy) {
   VKPDFReleaseInteractiveState(context);
   VKReleaseAndNull(&state->colorList);
   state->iccProfiles.clear();
+  state->indexedLookups.clear();
   // The fonts' platform objects go when the document ends, before the
   // records that hold them.
   VKPDFReleasePlatformFonts(context);

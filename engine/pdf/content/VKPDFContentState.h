@@ -14,6 +14,7 @@
 
 #include "engine/pdf/content/colour/VKPDFImportSettings.h"
 #include "engine/pdf/content/colour/VKPDFKnownICCProfiles.h"
+#include "engine/pdf/content/colour/VKPDFKnownIndexedLookups.h"
 #include "engine/pdf/content/fonts/VKPDFFontState.h"
 #include "engine/pdf/content/interpreter/VKPDFInterpreterState.h"
 #include "engine/pdf/content/text/VKPDFGlyphAnalysisState.h"
@@ -44,6 +45,8 @@ struct VKPDFContentState {
   int32_t registrationSwatchId = 0;
   // ICC profile streams read so far.
   VKPDFKnownICCProfiles iccProfiles;
+  // Indexed colour-space lookup streams read so far.
+  VKPDFKnownIndexedLookups indexedLookups;
   VKPDFFontState fonts;
 
   // The content interpreter's operands, names and counters.

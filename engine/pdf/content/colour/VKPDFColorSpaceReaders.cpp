@@ -1,5 +1,6 @@
 #include "engine/pdf/content/colour/VKPDFColorSpaceReaders.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/pdf/content/colour/VKPDFFunctionReaders.h"
 #include "engine/pdf/content/colour/VKPDFICCProfileTags.h"
 #include "engine/pdf/content/colour/VKPDFKnownICCProfiles.h"
+#include "engine/pdf/content/colour/VKPDFKnownIndexedLookups.h"
 #include "engine/pdf/content/colour/VKPDFMultiInkColor.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "engine/pdf/file/security/VKPDFStringDecryption.h"
@@ -821,66 +823,179 @@ void VKPDFReadICCProfile(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorS
   }
 }
 
+namespace {
+
+// The bytes a lookup table of the space reads: one entry of its components
+// for each index up to the highest.
+uint64_t lookupBytesWanted(const VKPDFColorSpace *space) {
+  return (static_cast<uint64_t>(space->function.size) + 1) *
+         static_cast<uint64_t>(std::max(lookupComponents(space), 0));
+}
+
+// Fills the space's lookup table from the bytes nextByte gives one at a
+// time (false when there are no more): a table cut short keeps the entries
+// read whole.
+template <typename NextByte>
+void buildLookupTable(VKPDFContext *context, VKPDFColorSpace *space, NextByte &&nextByte) {
+  const bool multiInk = VKPDFColorSpaceIsMultiInk(space);
+  const int32_t components = lookupComponents(space);
+  if (multiInk) space->colorantCount = components;
+  const bool computed = multiInk || space->function.program != nullptr;
+  const int32_t highest = space->function.size;
+  VKPDFSample *table = newLookupTable(space);
+  if (table == nullptr) return;
+  std::vector<double> operands(static_cast<size_t>(components));
+  std::vector<uint16_t> bytes(static_cast<size_t>(components));
+  for (int32_t entry = 0; entry <= highest; ++entry) {
+    int32_t read = 0;
+    for (uint8_t byte = 0; read < components && nextByte(&byte); ++read) bytes[read] = byte;
+    if (read < components) {
+      if (entry > 0) space->function.size = entry - 1;
+      break;
+    }
+    VKPDFSample &sample = table[entry];
+    if (computed) {
+      for (int32_t index = 0; index < components; ++index) operands[index] = bytes[index] / 255.0;
+      const int32_t model = space->color.model;
+      const bool rgbModel = model == kVKPDFModelRGB || model == kVKPDFModelLab;
+      if (multiInk) {
+        VKPDFColorEntry color = space->color;
+        VKPDFComputeMultiInkColor(context, space, &color, operands.data(), components, 0);
+        if (rgbModel) {
+          for (int index = 0; index < 3; ++index)
+            sample.slots[index] = static_cast<uint16_t>(color.rgb[index] * color.tint);
+          sample.slots[3] = 0;
+        } else {
+          for (int index = 0; index < 4; ++index)
+            sample.slots[index] = static_cast<uint16_t>(color.cmyk[index] * color.tint);
+        }
+      } else {
+        VKPDFEvaluateCalculatorFunction(space, operands.data(), components, sample.slots);
+      }
+      if (entry == 0) {
+        VKPDFColorEntry &color = space->color;
+        if (rgbModel) {
+          memcpy(color.rgb, sample.slots, sizeof color.rgb);
+          VKPDFColorEntryCMYKFromRGB(&color);
+        } else {
+          memcpy(color.cmyk, sample.slots, sizeof color.cmyk);
+          VKPDFColorEntryRGBFromCMYK(&color);
+        }
+        color.tint = 1;
+      }
+    } else if (components == 1) {
+      sample = {{0, 0, 0, static_cast<uint16_t>(257 * bytes[0])}};
+    } else {
+      for (int32_t index = 0; index < components && index < 4; ++index) {
+        sample.slots[index] = static_cast<uint16_t>(257 * bytes[index]);
+      }
+    }
+  }
+}
+
+// What a read that meets damage or a stop leaves behind, read without
+// waiting for the model: the errors a read adds while a spread is written
+// beside it wait among the changes owed.
+struct QuietMarks {
+  ReadMarks context;
+  bool modelInUse = false;
+  int64_t changes = 0;
+
+  bool operator==(const QuietMarks &) const = default;
+};
+
+QuietMarks quietMarks(const VKPDFContext *context) {
+  QuietMarks marks;
+  ReadMarks &read = marks.context;
+  read.errorCode = context->errorCode;
+  read.secondaryErrorCode = context->secondaryErrorCode;
+  read.damagedFileMark = context->damagedFileMark;
+  read.missingObjectReported = context->missingObjectReported;
+  read.xrefRecoveryFlag = context->xrefRecoveryFlag;
+  read.objectLimitReported = context->objectLimitReported;
+  read.cancelFlag = context->cancelFlag;
+  marks.modelInUse = context->modelInUse;
+  if (context->modelInUse) {
+    marks.changes = static_cast<int64_t>(context->modelChangesOwed.size());
+  } else {
+    const VKDocumentDataRec *rec = context->owner != nullptr ? context->owner->dataRec : nullptr;
+    marks.changes = rec != nullptr && rec->errors != nullptr ? rec->errors->count() : 0;
+  }
+  return marks;
+}
+
+}  // namespace
+
 void VKPDFReadIndexedLookup(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorSpace *space) {
   VKPDFColorReadingDepth level;
   if (level.tooDeep()) return;
-  auto onData = [&](VKPDFContext *reading) {
-    const bool multiInk = VKPDFColorSpaceIsMultiInk(space);
-    const int32_t components = lookupComponents(space);
-    if (multiInk) space->colorantCount = components;
-    const bool computed = multiInk || space->function.program != nullptr;
-    const int32_t highest = space->function.size;
-    VKPDFSample *table = newLookupTable(space);
-    if (table == nullptr) return;
-    std::vector<double> operands(static_cast<size_t>(components));
-    std::vector<uint16_t> bytes(static_cast<size_t>(components));
-    for (int32_t entry = 0; entry <= highest; ++entry) {
-      int32_t read = 0;
-      for (uint8_t byte = 0; read < components && VKPDFTakeDataByte(reading, &byte); ++read)
-        bytes[read] = byte;
-      if (read < components) {
-        if (entry > 0) space->function.size = entry - 1;
-        break;
-      }
-      VKPDFSample &sample = table[entry];
-      if (computed) {
-        for (int32_t index = 0; index < components; ++index) operands[index] = bytes[index] / 255.0;
-        const int32_t model = space->color.model;
-        const bool rgbModel = model == kVKPDFModelRGB || model == kVKPDFModelLab;
-        if (multiInk) {
-          VKPDFColorEntry color = space->color;
-          VKPDFComputeMultiInkColor(reading, space, &color, operands.data(), components, 0);
-          if (rgbModel) {
-            for (int index = 0; index < 3; ++index)
-              sample.slots[index] = static_cast<uint16_t>(color.rgb[index] * color.tint);
-            sample.slots[3] = 0;
-          } else {
-            for (int index = 0; index < 4; ++index)
-              sample.slots[index] = static_cast<uint16_t>(color.cmyk[index] * color.tint);
-          }
-        } else {
-          VKPDFEvaluateCalculatorFunction(space, operands.data(), components, sample.slots);
-        }
-        if (entry == 0) {
-          VKPDFColorEntry &color = space->color;
-          if (rgbModel) {
-            memcpy(color.rgb, sample.slots, sizeof color.rgb);
-            VKPDFColorEntryCMYKFromRGB(&color);
-          } else {
-            memcpy(color.cmyk, sample.slots, sizeof color.cmyk);
-            VKPDFColorEntryRGBFromCMYK(&color);
-          }
-          color.tint = 1;
-        }
-      } else if (components == 1) {
-        sample = {{0, 0, 0, static_cast<uint16_t>(257 * bytes[0])}};
-      } else {
-        for (int32_t index = 0; index < components && index < 4; ++index) {
-          sample.slots[index] = static_cast<uint16_t>(257 * bytes[index]);
-        }
-      }
+  // A lookup stream read before gives its bytes again when this reading
+  // would follow the same references and take no more bytes than it took
+  // (or the stream had no more); a reading that stops or meets damage is not
+  // kept. Inside a watched reading every lookup is read.
+  VKPDFKnownIndexedLookups *known =
+      ref != nullptr && ref->number > 0 && context->content != nullptr &&
+              context->referenceWatch == nullptr && VKPDFReadStopped(context) == 0
+          ? &context->content->indexedLookups
+          : nullptr;
+  const uint64_t key =
+      ref != nullptr ? VKPDFKnownIndexedLookups::key(ref->number, ref->generation) : 0;
+  if (known != nullptr) {
+    const auto found = known->byObject.find(key);
+    if (found != known->byObject.end() && found->second.covers(lookupBytesWanted(space)) &&
+        VKPDFReferencesFollowAgain(context, found->second.references)) {
+      // As a fresh read leaves it: the lookup's object is the current one.
+      context->currentObject = *ref;
+      const std::vector<uint8_t> &bytes = found->second.bytes;
+      size_t next = 0;
+      buildLookupTable(context, space, [&](uint8_t *byte) {
+        if (next >= bytes.size()) return false;
+        *byte = bytes[next++];
+        return true;
+      });
+      return;
     }
+  }
+  VKPDFKnownIndexedLookup record;
+  const QuietMarks before = known != nullptr ? quietMarks(context) : QuietMarks();
+  const bool watching = known != nullptr && VKPDFStartReferenceWatch(context, &record.references);
+  // The watch ends on every way out, an exception included: the context
+  // must not keep a pointer to this frame's record.
+  struct WatchEnd {
+    VKPDFContext *context;
+    VKPDFReferenceWatch *watch;
+    ~WatchEnd() {
+      if (watch != nullptr) VKPDFEndReferenceWatch(context, watch);
+    }
+  } watchEnd{context, watching ? &record.references : nullptr};
+  bool dataRead = false;
+  auto onData = [&](VKPDFContext *reading) {
+    dataRead = true;
+    buildLookupTable(reading, space, [&](uint8_t *byte) {
+      if (!VKPDFTakeDataByte(reading, byte)) {
+        record.ended = true;
+        return false;
+      }
+      if (watching) record.bytes.push_back(*byte);
+      return true;
+    });
   };
   VKPDFWalkStreamObject(
       context, ref, [](VKPDFContext *) { return false; }, onData);
+  if (!watching) return;
+  VKPDFEndReferenceWatch(context, &record.references);
+  watchEnd.watch = nullptr;
+  // A read that reached no data leaves the space without a table: nothing
+  // to give again.
+  if (!dataRead || !(quietMarks(context) == before)) return;
+  const auto replaced = known->byObject.find(key);
+  if (replaced != known->byObject.end()) {
+    known->bytes -= static_cast<int64_t>(replaced->second.bytes.size());
+    known->byObject.erase(replaced);
+  }
+  const auto bytes = static_cast<int64_t>(record.bytes.size());
+  if (known->bytes + bytes <= VKPDFKnownIndexedLookups::kByteBudget) {
+    known->bytes += bytes;
+    known->byObject.emplace(key, std::move(record));
+  }
 }

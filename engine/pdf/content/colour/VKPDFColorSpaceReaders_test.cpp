@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/strings/VKCString.h"
@@ -294,6 +297,80 @@ TEST(VKPDFColorSpaceReaders, ReadsEachProfileStreamOnce) {
   EXPECT_NE(kept, profile);
 }
 
+std::vector<uint16_t> lookupSlots(const VKPDFColorSpace &space) {
+  std::vector<uint16_t> slots;
+  if (space.function.samples == nullptr) return slots;
+  for (int64_t index = 0; index < space.function.samples->count(); ++index) {
+    const VKPDFSample &sample = entry(space, static_cast<int>(index));
+    slots.insert(slots.end(), sample.slots, sample.slots + 4);
+  }
+  return slots;
+}
+
+// Spaces naming one lookup stream get the tables a fresh read of the stream
+// gives them: a space wanting more bytes than a read took reads the stream
+// again, one wanting fewer, or more than the stream holds, is given them.
+TEST(VKPDFColorSpaceReaders, ReadsEachIndexedLookupStreamOnce) {
+  SpaceReading reading({{10, "[/Indexed /DeviceRGB 0 30 0 R]"},
+                        {11, "[/Indexed /DeviceRGB 1 30 0 R]"},
+                        {12, "[/Indexed /DeviceRGB 3 30 0 R]"},
+                        {13, "[/Indexed /DeviceGray 3 30 0 R]"},
+                        {14, "[/Indexed /DeviceCMYK 0 30 0 R]"},
+                        {30, "<< /Length 31 0 R >>\nstream\n\x10\x20\x30\x40\x50\x60\nendstream"},
+                        {31, "6"}});
+  VKPDFKnownIndexedLookups &known = reading.context()->content->indexedLookups;
+  const struct {
+    int number;
+    int32_t highest;
+  } cases[] = {{10, 0}, {11, 1}, {12, 1}, {12, 1}, {13, 3}, {14, 0}, {11, 1}};
+  for (const auto &test : cases) {
+    const VKPDFColorSpace &kept = reading.object(test.number);
+    known.clear();
+    const VKPDFColorSpace &fresh = reading.object(test.number);
+    EXPECT_EQ(kept.function.size, test.highest) << test.number;
+    EXPECT_EQ(kept.function.size, fresh.function.size) << test.number;
+    EXPECT_EQ(lookupSlots(kept), lookupSlots(fresh)) << test.number;
+    EXPECT_EQ(kept.color.model, fresh.color.model) << test.number;
+  }
+  EXPECT_EQ(known.byObject.size(), 1u);
+  // The whole stream was read once: every later space is given its bytes.
+  reading.object(12);
+  const VKPDFKnownIndexedLookup &lookup = known.byObject.begin()->second;
+  EXPECT_TRUE(lookup.ended);
+  EXPECT_EQ(lookup.bytes, (std::vector<uint8_t>{0x10, 0x20, 0x30, 0x40, 0x50, 0x60}));
+  expectSlots(entry(reading.object(13), 3), 0, 0, 0, 0x40 * 257);
+  // A kept lookup leaves its object current, as a read does.
+  for (int round = 0; round < 2; ++round) {
+    if (round == 0) known.clear();
+    reading.context()->currentObject = VKPDFObjectRef();
+    reading.context()->currentObject.number = 99;
+    VKPDFObjectRef ref;
+    ref.number = 30;
+    VKPDFColorSpace space;
+    VKPDFColorSpaceReset(&space);
+    space.family = kVKPDFFamilyIndexed;
+    space.color.model = kVKPDFModelRGB;
+    space.function.size = 1;
+    VKPDFReadIndexedLookup(reading.context(), &ref, &space);
+    EXPECT_EQ(reading.context()->currentObject.number, 30) << round;
+    EXPECT_EQ(lookupSlots(space), lookupSlots(reading.object(11))) << round;
+    VKPDFColorSpaceFree(&space);
+  }
+  // Where the stream's length object is being read already, the stream
+  // reads as it would without the kept lookup.
+  auto readInsideLength = [&] {
+    VKPDFObjectRef outer;
+    outer.number = 31;
+    VKPDFPushReference(reading.context(), &outer);
+    const VKPDFColorSpace &inside = reading.object(11);
+    VKPDFPopReference(reading.context(), &outer);
+    return std::make_pair(inside.function.size, lookupSlots(inside));
+  };
+  const auto kept = readInsideLength();
+  known.clear();
+  EXPECT_EQ(kept, readInsideLength());
+}
+
 TEST(VKPDFColorSpaceReaders, MakesDeviceSpacesFromNames) {
   VKPDFColorSpace space;
   VKPDFColorSpaceReset(&space);
@@ -334,6 +411,105 @@ TEST(VKPDFColorSpaceReaders, ReadsSampledTintTransforms) {
   const VKPDFColorSpace &gray = reading.object(14);
   EXPECT_EQ(gray.color.cmyk[3], 65535 - 0x8080);
   EXPECT_EQ(gray.function.samples->count(), kVKPDFMaxFunctionSamples + 1);
+}
+
+// The end colours and size a sampled shading function of RGB outputs
+// gives, read sample by sample from its bytes: c0 from the first sample,
+// c1 from the last complete one, and a size cut to one below the first
+// incomplete sample after the first.
+struct SampledEnds {
+  int32_t size = 0;
+  std::vector<uint16_t> c0, c1;
+  bool operator==(const SampledEnds &) const = default;
+};
+
+SampledEnds sampledEndsOf(const std::string &data, int32_t width, int32_t outputs, int32_t size) {
+  uint64_t position = 0;
+  const uint64_t end = 8 * static_cast<uint64_t>(data.size());
+  const auto read = [&](uint64_t *value) {
+    if (position + static_cast<uint64_t>(width) > end) return false;
+    *value = 0;
+    for (int32_t bit = 0; bit < width; ++bit, ++position)
+      *value = *value << 1 | ((static_cast<uint8_t>(data[position / 8]) >> (7 - position % 8)) & 1);
+    return true;
+  };
+  const uint64_t maximum = (uint64_t{1} << width) - 1;
+  const auto colour = [&](const std::vector<uint64_t> &bits) {
+    std::vector<uint16_t> rgb = {0, 0, 0};
+    for (int32_t output = 0; output < outputs && output < 3; ++output)
+      rgb[output] = static_cast<uint16_t>(bits[output] * 65535 / maximum);
+    return rgb;
+  };
+  SampledEnds ends;
+  ends.size = size;
+  std::vector<uint64_t> last;
+  for (int32_t index = 0; index < std::min(size, kVKPDFMaxFunctionSamples); ++index) {
+    std::vector<uint64_t> bits(static_cast<size_t>(outputs));
+    bool complete = true;
+    for (int32_t output = 0; output < outputs && complete; ++output) complete = read(&bits[output]);
+    if (!complete) {
+      if (index > 0) ends.size = index - 1;
+      break;
+    }
+    if (index == 0) ends.c0 = colour(bits);
+    last = bits;
+  }
+  if (!last.empty()) ends.c1 = colour(last);
+  return ends;
+}
+
+// Every sample width, one and three outputs, sizes of one, a few and many
+// samples, and data ending before, within and after the samples; the
+// largest run over many refills of the read window.
+TEST(VKPDFFunctionReaders, ShadingFunctionSamplesGiveTheirFirstAndLastCompleteColours) {
+  std::string pattern;
+  for (int index = 0; index < 300000; ++index)
+    pattern.push_back(static_cast<char>((index * 37 + index / 251) & 0xFF));
+  struct Case {
+    int32_t width, outputs, size;
+    size_t bytes;
+  };
+  std::vector<Case> cases;
+  for (int32_t width : {1, 2, 4, 8, 12, 16, 24, 32}) {
+    for (int32_t outputs : {1, 3}) {
+      const size_t whole = (static_cast<size_t>(width) * outputs * 7 + 7) / 8;
+      for (size_t bytes : {size_t{0}, size_t{1}, size_t{3}, whole - 1, whole, whole + 2})
+        cases.push_back({width, outputs, 7, bytes});
+      cases.push_back({width, outputs, 1, whole});
+    }
+  }
+  cases.push_back({16, 3, 40000, 240000});
+  cases.push_back({16, 3, 40000, 123457});
+  cases.push_back({8, 3, 1000000, 300000});
+  std::map<int, std::string> objects;
+  for (size_t index = 0; index < cases.size(); ++index) {
+    const Case &test = cases[index];
+    const std::string range = test.outputs == 1 ? "[0 1]" : "[0 1 0 1 0 1]";
+    objects[static_cast<int>(10 + index)] = streamObject(
+        "/FunctionType 0 /Domain [0 1] /Range " + range + " /Size [" + std::to_string(test.size) +
+            "] /BitsPerSample " + std::to_string(test.width),
+        pattern.substr(0, test.bytes));
+  }
+  SpaceReading reading(objects);
+  for (size_t index = 0; index < cases.size(); ++index) {
+    const Case &test = cases[index];
+    reading.context()->errorCode = 0;
+    VKPDFColorSpace space;
+    VKPDFColorSpaceReset(&space);
+    space.color.model = kVKPDFModelRGB;
+    VKPDFObjectRef ref;
+    ref.number = static_cast<int32_t>(10 + index);
+    VKPDFReadShadingFunction(reading.context(), &ref, &space);
+    SampledEnds read;
+    read.size = space.function.size;
+    const SampledEnds expected =
+        sampledEndsOf(pattern.substr(0, test.bytes), test.width, test.outputs, test.size);
+    if (!expected.c0.empty()) read.c0.assign(space.function.c0.rgb, space.function.c0.rgb + 3);
+    if (!expected.c1.empty()) read.c1.assign(space.function.c1.rgb, space.function.c1.rgb + 3);
+    EXPECT_EQ(read, expected) << "width " << test.width << ", outputs " << test.outputs << ", size "
+                              << test.size << ", bytes " << test.bytes;
+    VKPDFColorSpaceFree(&space);
+  }
 }
 
 TEST(VKPDFFunctionReaders, ReadsShadingFunctionEndColours) {

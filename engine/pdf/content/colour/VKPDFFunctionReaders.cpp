@@ -102,6 +102,35 @@ class SampleReader {
   uint16_t scaled(uint64_t sample) const {
     return static_cast<uint16_t>(sample * 65535 / maximum_);
   }
+  int32_t bitsPerSample() const { return bits_; }
+  // The bits taken from the data but not yet read, as the low heldBits()
+  // bits of heldValue(), the first of them highest.
+  int32_t heldBits() const { return available_; }
+  uint64_t heldValue() const { return buffer_; }
+  // Appends the data's next bytes, up to count of them, to bytes: the bytes
+  // readBits would take one at a time, taken where they stand in the window
+  // a run at a time. Stops short where the data ends.
+  void takeBytes(int64_t count, std::vector<uint8_t> *bytes) {
+    VKPDFContext *context = context_;
+    int64_t left = count;
+    while (left > 0) {
+      const VKPDFStream *stream = context->currentStream;
+      const int64_t run = context->windowCount - context->windowPosition - 1;
+      if (context->cancelFlag == 0 && context->errorCode == 0 &&
+          (stream == nullptr || (stream->flags & kVKPDFStreamEndOfData) == 0) && run > 0) {
+        const int64_t taken = std::min(run, left);
+        const uint8_t *start = context->window + context->windowPosition;
+        bytes->insert(bytes->end(), start, start + taken);
+        context->windowPosition += taken;
+        left -= taken;
+        continue;
+      }
+      uint8_t byte = 0;
+      if (!VKPDFTakeDataByte(context, &byte)) return;
+      bytes->push_back(byte);
+      --left;
+    }
+  }
 
  private:
   // VKPDFTakeDataByte with its common case spelled out: short of the
@@ -235,22 +264,52 @@ void readShadingSamples(VKPDFContext *context, VKPDFColorSpace *space) {
   uint64_t lastComplete[4] = {};
   const int32_t count = std::min(function.size, kVKPDFMaxFunctionSamples);
   int32_t completeCount = 0;
-  for (int32_t index = 0; index < count; ++index) {
+  if (count > 0) {
     bool complete = true;
     for (int32_t output = 0; output < outputs && complete; ++output)
       complete = reader.readBits(&bits[output]);
-    if (!complete) {
-      if (index > 0) function.size = index - 1;
-      break;
-    }
-    ++completeCount;
-    memcpy(lastComplete, bits, sizeof lastComplete);
-    if (index == 0) {
+    if (complete) {
+      completeCount = 1;
+      memcpy(lastComplete, bits, sizeof lastComplete);
       uint16_t sample[4] = {0, 0, 0, 65535};
       converted(bits, sample);
       applySample(&copy, sample, model, outputs);
       if (function.hasEndpoints == 0) function.c0 = copy;
     }
+  }
+  // The samples after the first only count, but for the last complete one:
+  // the bytes they would take are taken at once, the complete samples
+  // among them counted, and the last one's bits read from them.
+  if (completeCount == 1 && count > 1) {
+    const auto width = static_cast<uint64_t>(reader.bitsPerSample());
+    const uint64_t sampleBits = static_cast<uint64_t>(outputs) * width;
+    const auto rest = static_cast<uint64_t>(count - 1);
+    uint64_t complete = rest;
+    if (sampleBits > 0) {
+      const auto held = static_cast<uint64_t>(reader.heldBits());
+      const uint64_t wanted = rest * sampleBits;
+      std::vector<uint8_t> bytes;
+      if (wanted > held) reader.takeBytes(static_cast<int64_t>((wanted - held + 7) / 8), &bytes);
+      complete = std::min(rest, (held + 8 * static_cast<uint64_t>(bytes.size())) / sampleBits);
+      // The bit at an offset into the held bits and then the bytes.
+      const auto bitAt = [&](uint64_t offset) -> uint64_t {
+        if (offset < held) return (reader.heldValue() >> (held - 1 - offset)) & 1;
+        const uint64_t inBytes = offset - held;
+        return (bytes[inBytes / 8] >> (7 - inBytes % 8)) & 1;
+      };
+      if (complete > 0) {
+        const uint64_t start = (complete - 1) * sampleBits;
+        for (int32_t output = 0; output < outputs; ++output) {
+          uint64_t value = 0;
+          for (uint64_t bit = 0; bit < width; ++bit)
+            value = value << 1 | bitAt(start + static_cast<uint64_t>(output) * width + bit);
+          lastComplete[output] = value;
+        }
+      }
+    }
+    completeCount += static_cast<int32_t>(complete);
+    // As the first incomplete sample leaves the size.
+    if (complete < rest) function.size = completeCount - 1;
   }
   if (completeCount > 1) {
     uint16_t sample[4] = {0, 0, 0, 65535};

@@ -38,17 +38,17 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 // The most digits of a plain decimal: its digits make an exact double.
 constexpr uint32_t kMostPlainDigits = 15;
 
-// When the token is a number (VKPDFTokenIsOperand), copies it into the next
+// When the token is a number (VKPDFTokenIsOperand), puts it into the next
 // operand slot and answers true. A leading "+" is dropped (PDF numbers may
 // carry a sign of either kind, and "+1" taken for an operator would lose the
 // operands before it) and a token longer than a slot is cut; with every slot
-// taken the number is dropped. Checked and copied in one pass, as most tokens
-// of a content stream are numbers: a token found no number leaves its units
-// in the slot beyond the operand count, where nothing reads them. The same
-// pass reads the value of a plain decimal ("-12.5", ".5", "3.") of at most 15
-// digits: its digits as an integer divided by a power of ten, both exact
-// doubles, the division VKParseDouble makes for such a text, so the value is
-// the same. VKPDFOperandReal reads any other text with VKParseDouble.
+// taken the number is dropped. Checked in one pass, as most tokens of a
+// content stream are numbers, which also reads the value of a plain decimal
+// ("-12.5", ".5", "3.") of at most 15 digits: its digits as an integer
+// divided by a power of ten, both exact doubles, the division VKParseDouble
+// makes for such a text, so the value is the same. Only the text of any
+// other number is copied into the slot, where VKPDFOperandReal reads it with
+// VKParseDouble; a plain number's slot holds its value alone.
 bool pushIfOperand(VKPDFContext *context) {
   const VKUniStr1024 &token = context->token;
   const uint32_t start = token.count > 0 && token.units[0] == '+' ? 1 : 0;
@@ -64,36 +64,40 @@ bool pushIfOperand(VKPDFContext *context) {
   const uint32_t length = token.count - start;
   const uint32_t kept = std::min(length, static_cast<uint32_t>(kVKPDFOperandMaxLength));
   const char16_t *units = token.units + start;
+  // The plain decimal first, as most numbers are: an optional "-", digits,
+  // an optional "." and digits, filling the kept units.
+  uint32_t index = units[0] == '-' ? 1 : 0;
   uint64_t digits = 0;
-  uint32_t digitCount = 0;
-  uint32_t digitsBeforePoint = 0;
-  bool point = false;
-  bool plain = true;
-  for (uint32_t index = 0; index < kept; ++index) {
-    const char16_t unit = units[index];
-    if (!isNumberUnit(unit)) return false;
-    slot.units[index] = unit;
-    const uint32_t digit = static_cast<uint32_t>(unit) - '0';
-    if (digit < 10) {
+  const auto takeDigits = [&] {
+    const uint32_t first = index;
+    for (; index < kept; ++index) {
+      const uint32_t digit = static_cast<uint32_t>(units[index]) - '0';
+      if (digit >= 10) break;
       digits = digits * 10 + digit;
-      ++digitCount;
-    } else if (unit == '.' && !point) {
-      point = true;
-      digitsBeforePoint = digitCount;
-    } else if (unit != '-' || index != 0) {
-      plain = false;
     }
+    return index - first;
+  };
+  const uint32_t wholeDigits = takeDigits();
+  const bool point = index < kept && units[index] == '.';
+  uint32_t fractionDigits = 0;
+  if (point) {
+    ++index;
+    fractionDigits = takeDigits();
   }
-  for (uint32_t index = kept; index < length; ++index) {
-    if (!isNumberUnit(units[index])) return false;
+  const uint32_t digitCount = wholeDigits + fractionDigits;
+  const bool plain = index == kept;
+  // The units taken so far are a number's; the rest must be too.
+  for (uint32_t at = index; at < length; ++at) {
+    if (!isNumberUnit(units[at])) return false;
   }
-  slot.units[kept] = 0;
   slot.count = kept;
   slot.plain = plain && digitCount > 0 && digitCount <= kMostPlainDigits;
   if (slot.plain) {
-    const uint32_t fractionDigits = point ? digitCount - digitsBeforePoint : 0;
     const double magnitude = static_cast<double>(digits) / kPowersOfTen[fractionDigits];
     slot.value = units[0] == '-' ? -magnitude : magnitude;
+  } else {
+    std::memcpy(slot.units, units, kept * sizeof(char16_t));
+    slot.units[kept] = 0;
   }
   state.operandCount = next + 1;
   return true;

@@ -16,9 +16,9 @@ constexpr int32_t kVKPDFOperandMaxLength = 34;
 // The deepest nesting of form XObjects (a form that draws itself stops).
 constexpr int32_t kVKPDFMaxFormDepth = 24;
 
-// One operand slot: a number as text (at most 34 units), and its value when
-// the text is a plain decimal (plain set; VKPDFOperandReal reads any other
-// text when it is asked for).
+// One operand slot: a number's value when its text is a plain decimal
+// (plain set; the units are then not kept), else its text (at most 34
+// units), which VKPDFOperandReal reads when it is asked for.
 struct VKPDFOperand {
   uint32_t count;
   char16_t units[kVKPDFOperandMaxLength + 2];

@@ -111,7 +111,20 @@ TEST(VKPDFInterpreter, OperandsReadAsTheNumberParserReadsTheirText) {
                                "+7.5",
                                "-",
                                ".",
-                               "0.000000000000000000000000000000001234"};
+                               "0.000000000000000000000000000000001234",
+                               "-5-",
+                               "5..",
+                               "12.5.",
+                               "-.",
+                               "1.2,",
+                               "+-5",
+                               "0.",
+                               "-0.0",
+                               "5.-",
+                               "123.456789012345",
+                               "1.23456789012345678",
+                               "0.0000000000012345",
+                               "00000000000000000000000000000000000000007"};
   constexpr size_t kKeptUnits = 34;
   for (const char *text : texts) {
     InterpretedPage read(onePageFile(std::string(text) + " w 0 0 m 10 10 l S"));

@@ -1126,13 +1126,12 @@ int32_t VKPDFWriteImageSamples(VKPDFContext *context, VKPDFXObject *xobject,
   if (status != 0) return status;
   if (deferral != nullptr && deferRows(context, xobject, sink, deferral)) {
     VKPDFEndImageRows(xobject);
-    // The job reads the rows; the progress checks of their reading stay
-    // here, and a cancel ends the image as it would between rows (the job
-    // still fills the whole area).
-    for (int32_t y = 0; y < output.windowBottom; ++y) {
-      VKPDFAtEnd(context);
-      if (context->cancelFlag != 0) break;
-    }
+    // The job reads the rows; the progress check of their reading stays
+    // here, and a cancel asked for by now ends the image as it would between
+    // rows (the job still fills the whole area). Once is enough: nothing
+    // happens here between the rows, so a check per row would only ask the
+    // same question again within the same moment.
+    VKPDFAtEnd(context);
     return context->cancelFlag != 0 ? kVKPDFStatusCancelled : 0;
   }
   const PixelSettings settings = settingsOf(context, xobject);

@@ -35,6 +35,7 @@
 #include "engine/pdf/content/fonts/VKPDFTextMetrics.h"
 #include "engine/pdf/content/objects/VKPDFResourceCache.h"
 #include "engine/pdf/content/text/VKPDFCharCodeToUnicode.h"
+#include "engine/pdf/content/text/VKPDFEmptyOutlines.h"
 #include "engine/pdf/file/document/VKPDFContext.h"
 #include "platform/text/Font.h"
 
@@ -288,7 +289,10 @@ bool isSpace(uint32_t character) {
          character == 0x202F || character == 0x205F || character == 0x3000;
 }
 
-bool hasInk(const Font &program, uint32_t glyph) {
+// A glyph the program holds no outline bytes for has no ink: known without
+// loading it, which a subset's many empty places would otherwise each cost.
+bool hasInk(const Font &program, const VKPDFEmptyOutlines &empty, uint32_t glyph) {
+  if (empty.isEmpty(glyph)) return false;
   const std::optional<std::pair<int32_t, int32_t>> size = program.glyphBoundsSize(glyph);
   return size && size->first > 0 && size->second > 0;
 }
@@ -351,9 +355,11 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
   MappedProgram mapped;
   if (font->programData == nullptr || font->programData->length() < 4) return mapped;
   const uint8_t *signature = font->programData->bytes();
-  const bool sfnt = std::memcmp(signature, "\0\1\0\0", 4) == 0 ||
-                    std::memcmp(signature, "true", 4) == 0 ||
-                    std::memcmp(signature, "OTTO", 4) == 0;
+  const bool trueType =
+      std::memcmp(signature, "\0\1\0\0", 4) == 0 || std::memcmp(signature, "true", 4) == 0;
+  const bool sfnt = trueType || std::memcmp(signature, "OTTO", 4) == 0;
+  const VKPDFEmptyOutlines empty(trueType ? signature : nullptr,
+                                 trueType ? font->programData->length() : 0);
   constexpr uint32_t kFirstPrintable = 0x20;
   constexpr uint32_t kSpace = 0x20;
   const int64_t glyphCount = program.glyphCount();
@@ -378,7 +384,7 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
         if (program.glyphForCharacter(character)) continue;
         const std::optional<uint32_t> glyph = glyphOfCode(font, program, code);
         if (glyph && *glyph != 0 && *glyph < static_cast<uint64_t>(glyphCount) &&
-            !(isSpace(character) && hasInk(program, *glyph)))
+            !(isSpace(character) && hasInk(program, empty, *glyph)))
           characters.emplace(character, *glyph);
         continue;
       }
@@ -392,7 +398,7 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
     const std::optional<uint32_t> glyph = glyphOfCode(font, program, code);
     if (!glyph || *glyph == 0 || *glyph >= static_cast<uint64_t>(glyphCount)) continue;
     if (named && character >= kFirstPrintable) {
-      if (isSpace(character) && hasInk(program, *glyph)) continue;
+      if (isSpace(character) && hasInk(program, empty, *glyph)) continue;
       characters.emplace(character, *glyph);
     } else {
       unnamed.push_back(*glyph);
@@ -426,7 +432,7 @@ MappedProgram withCharacterMap(VKPDFContext *context, VKPDFFont *font, const Fon
     reached[glyph] = true;
     // A glyph without ink has no picture to keep (a subset keeps the places
     // of the glyphs it left out empty).
-    if (!hasInk(program, glyph)) continue;
+    if (!hasInk(program, empty, glyph)) continue;
     while (next <= kLastPictureCharacter && all.count(next) != 0) ++next;
     if (next > kLastPictureCharacter) break;
     all.emplace(next, glyph);

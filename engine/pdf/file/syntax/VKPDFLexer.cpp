@@ -162,8 +162,37 @@ int32_t readEscape(VKPDFContext *context, bool continuationSkipsSpaces) {
 void VKPDFScanLiteralString(VKPDFContext *context) {
   clearToken(context);
   int32_t depth = 0;
-  while (context->token.count < kTokenLimit && !VKPDFInputExhausted(context)) {
-    const uint8_t byte = VKPDFNextChar(context);
+  VKUniStr1024 &token = context->token;
+  while (token.count < kTokenLimit && !VKPDFInputExhausted(context)) {
+    // Short of the window's last byte (taking that one may refill the
+    // window) the bytes are taken as they stand: those that stand for
+    // themselves at once, then the one after them.
+    uint8_t byte = 0;
+    if (!currentStreamEnded(context)) {
+      const uint8_t *window = context->window;
+      const int64_t end = context->windowCount - 1;
+      int64_t position = context->windowPosition;
+      uint32_t count = token.count;
+      while (position < end && count < kTokenLimit) {
+        const uint8_t unit = window[position];
+        if (unit == '(' || unit == ')' || unit == '\\') break;
+        token.units[count++] = unit;
+        ++position;
+      }
+      token.units[count] = 0;
+      token.count = count;
+      context->windowPosition = position;
+      if (count >= kTokenLimit) return;
+      if (position < end) {
+        byte = window[position];
+        context->windowPosition = position + 1;
+      } else {
+        if (VKPDFInputExhausted(context)) return;
+        byte = VKPDFNextChar(context);
+      }
+    } else {
+      byte = VKPDFNextChar(context);
+    }
     if (byte == '(') {
       ++depth;
       appendToken(context, byte);
@@ -583,8 +612,10 @@ bool takeWholeToken(VKPDFContext *context) {
   int64_t stop = start;
   if (stop < count && window[stop] == '/') units[stop++ - start] = '/';
   const int64_t scanEnd = std::min<int64_t>(count, start + kTokenLimit);
-  while (stop < scanEnd && kRegularBytes.table[window[stop]]) {
-    units[stop - start] = window[stop];
+  while (stop < scanEnd) {
+    const uint8_t byte = window[stop];
+    if (!kRegularBytes.table[byte]) break;
+    units[stop - start] = byte;
     ++stop;
   }
   const int64_t length = stop - start;
@@ -622,13 +653,19 @@ bool takeWholeToken(VKPDFContext *context) {
 void VKPDFNextToken(VKPDFContext *context) {
   // Runs for every token of every content stream: the bytes are taken from
   // the window directly where no refill can come between.
+  bool skipped = false;
   if (!currentStreamEnded(context)) {
+    const uint8_t *window = context->window;
     const int64_t last = context->windowCount - 1;
-    while (context->windowPosition < last &&
-           isWhiteSpace(context->window[context->windowPosition], true))
-      ++context->windowPosition;
+    int64_t position = context->windowPosition;
+    while (position < last && isWhiteSpace(window[position], true)) ++position;
+    context->windowPosition = position;
+    // Stopped short of the window's last byte, at a byte other than white
+    // space: the loop below would stop there at once.
+    skipped = position < last;
   }
-  while (!inputExhausted(context) && isWhiteSpace(context->window[context->windowPosition], true))
+  while (!skipped && !inputExhausted(context) &&
+         isWhiteSpace(context->window[context->windowPosition], true))
     nextChar(context);
   clearToken(context);
   context->tokenEndedLine = false;
