@@ -96,17 +96,21 @@ uint8_t cleanByte(uint8_t byte) {
 }  // namespace
 
 void IDMLOutput::open(VKRef<VKOutputStream> stream) {
+  catchUpRecording();
   entryStream = std::move(stream);
   buffer = nullptr;
   bufferFill = 0;
+  recordedFill = 0;
   writeStatus = 0;
   recordingTarget = nullptr;
 }
 
 void IDMLOutput::release() {
+  catchUpRecording();
   entryStream = VKRef<VKOutputStream>();
   buffer = nullptr;
   bufferFill = 0;
+  recordedFill = 0;
 }
 
 int32_t IDMLOutput::writeToStream(const uint8_t *bytes, int64_t count) {
@@ -119,6 +123,7 @@ void IDMLOutput::takeBuffer() {
   int64_t available = 0;
   uint8_t *room = entryStream->borrowRoom(&available);
   bufferFill = 0;
+  recordedFill = 0;
   if (room != nullptr && available > 0) {
     buffer = room;
     bufferSize = static_cast<int32_t>(std::min<int64_t>(available, kIDMLMostLentRoom));
@@ -131,10 +136,12 @@ void IDMLOutput::takeBuffer() {
 }
 
 int32_t IDMLOutput::handOver(int32_t count) {
+  catchUpRecording();
   uint8_t *bytes = buffer;
   const bool lent = bufferLent;
   buffer = nullptr;
   bufferFill = 0;
+  recordedFill = 0;
   if (count <= 0) return 0;
   const int32_t status = lent ? entryStream->commitRoom(count) : entryStream->write(bytes, count);
   if (status != 0 && writeStatus == 0) writeStatus = status;
@@ -145,7 +152,6 @@ int32_t IDMLOutput::writeChar(uint8_t byte) {
   if (!entryStream) return kIDMLStatusCannotCreate;
   if (buffer == nullptr) takeBuffer();
   buffer[bufferFill++] = cleanByte(byte);
-  if (recordingTarget) recordingTarget->push_back(static_cast<char>(buffer[bufferFill - 1]));
   if (bufferFill < bufferSize) return 0;
   return handOver(bufferFill);
 }
@@ -174,7 +180,6 @@ int32_t IDMLOutput::writeInPieces(const uint8_t *bytes, size_t count, bool clean
     } else {
       std::memcpy(target, bytes, count);
     }
-    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(target), count);
     bufferFill += static_cast<int32_t>(count);
     return 0;
   }
@@ -189,7 +194,6 @@ int32_t IDMLOutput::writeInPieces(const uint8_t *bytes, size_t count, bool clean
     } else {
       std::memcpy(target, bytes, taken);
     }
-    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(target), taken);
     bufferFill += static_cast<int32_t>(taken);
     bytes += taken;
     count -= taken;
@@ -242,7 +246,6 @@ int32_t IDMLOutput::writeAttributeWith(std::string_view name, std::string_view v
     target += value.size();
     *target = '"';
     bufferFill += static_cast<int32_t>(count);
-    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(start), count);
     return 0;
   }
   writeChar(' ');
@@ -274,7 +277,6 @@ int32_t IDMLOutput::writeNamed(std::string_view prefix, std::string_view name,
     target += name.size();
     if (!suffix.empty()) std::memcpy(target, suffix.data(), suffix.size());
     bufferFill += static_cast<int32_t>(count);
-    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(start), count);
     return 0;
   }
   if (count == 0) return 0;
@@ -327,7 +329,6 @@ int32_t IDMLOutput::writeNumberListText(const char *name, const double *numbers,
     *target++ = '"';
     const auto written = static_cast<size_t>(target - start);
     bufferFill += static_cast<int32_t>(written);
-    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(start), written);
     return 0;
   }
   if (name != nullptr) {

@@ -111,11 +111,15 @@ class IDMLOutput {
   // While a Recording lives, every byte written (as it reaches the buffer) is
   // also appended to its string. Recordings nest: when one ends (destroyed or
   // finished), the recording it replaced is set again and gets its bytes
-  // too, so an outer recording holds everything written inside it.
+  // too, so an outer recording holds everything written inside it. The
+  // string gets the bytes in pieces of the buffer, each time the buffer is
+  // handed over and when the recording changes: read it once the recording
+  // has ended.
   class Recording {
    public:
     Recording(IDMLOutput &output, std::string &bytes)
         : output(output), bytes(bytes), previous(output.recordingTarget) {
+      output.catchUpRecording();
       output.recordingTarget = &bytes;
     }
     Recording(const Recording &) = delete;
@@ -125,6 +129,7 @@ class IDMLOutput {
     void finish() {
       if (finished) return;
       finished = true;
+      output.catchUpRecording();
       output.recordingTarget = previous;
       if (previous != nullptr) previous->append(bytes);
     }
@@ -162,6 +167,14 @@ class IDMLOutput {
   void takeBuffer();
   // Hands the buffer's first count bytes to the stream and lets go of it.
   int32_t handOver(int32_t count);
+  // Appends the buffer's bytes not yet recorded to the recording.
+  void catchUpRecording() {
+    if (recordingTarget != nullptr && buffer != nullptr && bufferFill > recordedFill) {
+      recordingTarget->append(reinterpret_cast<const char *>(buffer) + recordedFill,
+                              static_cast<size_t>(bufferFill - recordedFill));
+    }
+    recordedFill = bufferFill;
+  }
 
   VKRef<VKOutputStream> entryStream;       // null between entries
   std::string *recordingTarget = nullptr;  // borrowed while recording
@@ -170,6 +183,9 @@ class IDMLOutput {
   int32_t bufferSize = 0;
   bool bufferLent = false;
   int32_t bufferFill = 0;
+  // The buffer's bytes before this one are in the recording (when one is
+  // set); those after it reach it in catchUpRecording.
+  int32_t recordedFill = 0;
   // The first failing stream write of the open entry; 0 while none failed.
   int32_t writeStatus = 0;
   uint8_t ownBuffer[kIDMLOutputBufferSize] = {};
@@ -186,7 +202,6 @@ int32_t IDMLOutput::writeMarkup(std::string_view text) {
   // An empty view may hold no pointer at all.
   if (!text.empty()) std::memcpy(target, text.data(), text.size());
   bufferFill += static_cast<int32_t>(text.size());
-  if (recordingTarget != nullptr) recordingTarget->append(text);
   return 0;
 }
 
@@ -198,6 +213,5 @@ int32_t IDMLOutput::writeTabs(int32_t count) {
   if (count > kTabRun || !fitsInBuffer(kTabRun)) return writeTabsInPieces(count);
   std::memset(buffer + bufferFill, '\t', kTabRun);
   bufferFill += count;
-  if (recordingTarget != nullptr) recordingTarget->append(static_cast<size_t>(count), '\t');
   return 0;
 }

@@ -198,6 +198,37 @@ TEST(IDMLOutput, RecordingsNest) {
   EXPECT_EQ(fixture.written(), "a <b/>cd");
 }
 
+// A recording holds the bytes of the buffer it began in, of every buffer
+// handed over while it lives (flushed, filled, or before a block), of the
+// block and of the buffer dropped by release; bytes written after it ended,
+// or before it began, are left out, whichever buffer they shared with it.
+TEST(IDMLOutput, RecordingsHoldBytesAcrossBuffers) {
+  OpenOutput fixture;
+  const std::string full(kIDMLOutputBufferSize + 5, 'f');
+  std::string outer;
+  std::string inner;
+  fixture.output.writeString("before");
+  {
+    IDMLOutput::Recording recordOuter(fixture.output, outer);
+    fixture.output.writeString("a\x01");
+    fixture.output.flush();
+    fixture.output.writeChar('b');
+    {
+      IDMLOutput::Recording recordInner(fixture.output, inner);
+      fixture.output.writeString(full);
+      fixture.output.writeBlock("c\x02", 2);
+      fixture.output.writeTabs(2);
+    }
+    fixture.output.writeMarkup("d");
+    fixture.output.release();
+    fixture.output.open(VKRef<VKOutputStream>::retain(fixture.stream));
+  }
+  fixture.output.writeString("after");
+  EXPECT_EQ(inner, full + "c \t\t");
+  EXPECT_EQ(outer, "a b" + inner + "d");
+  EXPECT_EQ(fixture.written(), "beforea b" + full + "c after");
+}
+
 // A recording still set when the next entry opens takes none of its bytes.
 TEST(IDMLOutput, OpeningTheNextEntryStopsRecording) {
   OpenOutput fixture;
