@@ -96,21 +96,19 @@ uint8_t cleanByte(uint8_t byte) {
 }  // namespace
 
 void IDMLOutput::open(VKRef<VKOutputStream> stream) {
-  catchUpRecording();
+  takeRecordedBytesOfBuffer();
   entryStream = std::move(stream);
   buffer = nullptr;
   bufferFill = 0;
-  recordedFill = 0;
   writeStatus = 0;
-  recordingTarget = nullptr;
+  recording = nullptr;
 }
 
 void IDMLOutput::release() {
-  catchUpRecording();
+  takeRecordedBytesOfBuffer();
   entryStream = VKRef<VKOutputStream>();
   buffer = nullptr;
   bufferFill = 0;
-  recordedFill = 0;
 }
 
 int32_t IDMLOutput::writeToStream(const uint8_t *bytes, int64_t count) {
@@ -123,7 +121,6 @@ void IDMLOutput::takeBuffer() {
   int64_t available = 0;
   uint8_t *room = entryStream->borrowRoom(&available);
   bufferFill = 0;
-  recordedFill = 0;
   if (room != nullptr && available > 0) {
     buffer = room;
     bufferSize = static_cast<int32_t>(std::min<int64_t>(available, kIDMLMostLentRoom));
@@ -136,12 +133,11 @@ void IDMLOutput::takeBuffer() {
 }
 
 int32_t IDMLOutput::handOver(int32_t count) {
-  catchUpRecording();
+  takeRecordedBytesOfBuffer();
   uint8_t *bytes = buffer;
   const bool lent = bufferLent;
   buffer = nullptr;
   bufferFill = 0;
-  recordedFill = 0;
   if (count <= 0) return 0;
   const int32_t status = lent ? entryStream->commitRoom(count) : entryStream->write(bytes, count);
   if (status != 0 && writeStatus == 0) writeStatus = status;
@@ -357,7 +353,8 @@ int32_t IDMLOutput::writeBlock(const void *bytes, int64_t count) {
   // Cleaned in a copy: the caller's bytes may be the document's own.
   std::vector<uint8_t> clean(static_cast<size_t>(count));
   copyCleaned(clean.data(), static_cast<const uint8_t *>(bytes), clean.size());
-  if (recordingTarget) recordingTarget->append(clean.begin(), clean.end());
+  for (Recording *set = recording; set != nullptr; set = set->previous)
+    set->bytes.append(clean.begin(), clean.end());
   return writeToStream(clean.data(), count);
 }
 

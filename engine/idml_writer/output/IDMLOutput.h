@@ -109,18 +109,17 @@ class IDMLOutput {
   int32_t writeEscaped(VKString *value, uint32_t flags);
 
   // While a Recording lives, every byte written (as it reaches the buffer) is
-  // also appended to its string. Recordings nest: when one ends (destroyed or
-  // finished), the recording it replaced is set again and gets its bytes
-  // too, so an outer recording holds everything written inside it. The
-  // string gets the bytes in pieces of the buffer, each time the buffer is
-  // handed over and when the recording changes: read it once the recording
-  // has ended.
+  // also appended to its string. Recordings nest: an outer recording holds
+  // everything written inside the inner ones too, and when one ends
+  // (destroyed or finished) the one it was opened in goes on. A recording
+  // takes the bytes of the buffer it saw filled in one piece, when the
+  // buffer is handed over and when it ends: read its string once it has
+  // ended.
   class Recording {
    public:
     Recording(IDMLOutput &output, std::string &bytes)
-        : output(output), bytes(bytes), previous(output.recordingTarget) {
-      output.catchUpRecording();
-      output.recordingTarget = &bytes;
+        : output(output), bytes(bytes), previous(output.recording), from(output.bufferFill) {
+      output.recording = this;
     }
     Recording(const Recording &) = delete;
     Recording &operator=(const Recording &) = delete;
@@ -129,15 +128,35 @@ class IDMLOutput {
     void finish() {
       if (finished) return;
       finished = true;
-      output.catchUpRecording();
-      output.recordingTarget = previous;
-      if (previous != nullptr) previous->append(bytes);
+      if (output.recording == this) {
+        take();
+        output.recording = previous;
+        return;
+      }
+      // Not the innermost (a next entry opened, which stopped every
+      // recording, or an inner one was left open): every recording still
+      // set takes its bytes, and the one this was opened in goes on from
+      // here.
+      output.takeRecordedBytes();
+      output.recording = previous;
+      if (previous != nullptr) previous->from = output.bufferFill;
     }
 
    private:
+    friend class IDMLOutput;
+    // Appends the buffer's bytes from from on, and goes on from the fill.
+    void take() {
+      if (output.buffer != nullptr && output.bufferFill > from) {
+        bytes.append(reinterpret_cast<const char *>(output.buffer) + from,
+                     static_cast<size_t>(output.bufferFill - from));
+      }
+      from = output.bufferFill;
+    }
+
     IDMLOutput &output;
     std::string &bytes;
-    std::string *previous;
+    Recording *previous;
+    int32_t from;  // where its bytes not yet taken begin in the buffer
     bool finished = false;
   };
 
@@ -167,25 +186,26 @@ class IDMLOutput {
   void takeBuffer();
   // Hands the buffer's first count bytes to the stream and lets go of it.
   int32_t handOver(int32_t count);
-  // Appends the buffer's bytes not yet recorded to the recording.
-  void catchUpRecording() {
-    if (recordingTarget != nullptr && buffer != nullptr && bufferFill > recordedFill) {
-      recordingTarget->append(reinterpret_cast<const char *>(buffer) + recordedFill,
-                              static_cast<size_t>(bufferFill - recordedFill));
+  // Every recording set takes the buffer's bytes it has not taken yet.
+  void takeRecordedBytes() {
+    for (Recording *set = recording; set != nullptr; set = set->previous) set->take();
+  }
+  // The same before the buffer is let go of: the next one fills from its
+  // start.
+  void takeRecordedBytesOfBuffer() {
+    for (Recording *set = recording; set != nullptr; set = set->previous) {
+      set->take();
+      set->from = 0;
     }
-    recordedFill = bufferFill;
   }
 
-  VKRef<VKOutputStream> entryStream;       // null between entries
-  std::string *recordingTarget = nullptr;  // borrowed while recording
+  VKRef<VKOutputStream> entryStream;  // null between entries
+  Recording *recording = nullptr;     // the innermost recording set; borrowed
   // Null until the first byte after open or a flush needs it.
   uint8_t *buffer = nullptr;
   int32_t bufferSize = 0;
   bool bufferLent = false;
   int32_t bufferFill = 0;
-  // The buffer's bytes before this one are in the recording (when one is
-  // set); those after it reach it in catchUpRecording.
-  int32_t recordedFill = 0;
   // The first failing stream write of the open entry; 0 while none failed.
   int32_t writeStatus = 0;
   uint8_t ownBuffer[kIDMLOutputBufferSize] = {};
