@@ -199,12 +199,6 @@ int32_t IDMLOutput::writeInPieces(const uint8_t *bytes, size_t count, bool clean
   return 0;
 }
 
-int32_t IDMLOutput::writeRecorded(std::string_view bytes) {
-  if (bytes.empty()) return 0;
-  if (!entryStream) return kIDMLStatusCannotCreate;
-  return writeClean(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
-}
-
 int32_t IDMLOutput::writeString(const std::string &text) { return writeString(text.c_str()); }
 
 int32_t IDMLOutput::writeText(const char *text, size_t count) {

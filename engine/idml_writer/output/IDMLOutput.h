@@ -88,7 +88,7 @@ class IDMLOutput {
   int32_t writeNumberListText(const char *name, const double *numbers, int32_t count);
   // Bytes that were written before (a recording): already clean, they are
   // copied as they are.
-  int32_t writeRecorded(std::string_view bytes);
+  inline int32_t writeRecorded(std::string_view bytes);
   // Every byte through writeChar whatever each gives.
   int32_t writeBytes(const void *bytes, int64_t count);
   // Flushes, then hands the bytes over in one write with control bytes
@@ -175,7 +175,8 @@ class IDMLOutput {
   }
   // writeAttributeText, or writeAttributeMarkup when cleanValue is false.
   int32_t writeAttributeWith(std::string_view name, std::string_view value, bool cleanValue);
-  // writeMarkup's and writeTabs's ways when the bytes do not fit.
+  // writeMarkup's, writeRecorded's and writeTabs's ways when the bytes do
+  // not fit.
   int32_t writeMarkupInPieces(std::string_view text);
   int32_t writeTabsInPieces(int32_t count);
   // Copies the bytes into the buffer (cleaned or as they are), writing it
@@ -222,6 +223,14 @@ int32_t IDMLOutput::writeMarkup(std::string_view text) {
   // An empty view may hold no pointer at all.
   if (!text.empty()) std::memcpy(target, text.data(), text.size());
   bufferFill += static_cast<int32_t>(text.size());
+  return 0;
+}
+
+int32_t IDMLOutput::writeRecorded(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  if (!fitsInBuffer(bytes.size())) return writeMarkupInPieces(bytes);
+  std::memcpy(buffer + bufferFill, bytes.data(), bytes.size());
+  bufferFill += static_cast<int32_t>(bytes.size());
   return 0;
 }
 

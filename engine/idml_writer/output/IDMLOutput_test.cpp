@@ -267,10 +267,10 @@ TEST(IDMLOutput, AttributeTexts) {
   EXPECT_EQ(fixture.written(), expected);
 }
 
-// Tags, indentation and attributes of constant values, from every place
-// near the end of the buffer (their pieces then go in one copy or by the
-// way of short writes): the same bytes either way, the element name
-// cleaned as any text is, and a recording gets them all.
+// Tags, indentation, attributes of constant values and recorded bytes,
+// from every place near the end of the buffer (their pieces then go in one
+// copy or by the way of short writes): the same bytes either way, the
+// element name cleaned as any text is, and a recording gets them all.
 TEST(IDMLOutput, TagPiecesAcrossTheBufferEnd) {
   for (size_t before = kIDMLOutputBufferSize - 48; before <= kIDMLOutputBufferSize; ++before) {
     SCOPED_TRACE(before);
@@ -288,7 +288,8 @@ TEST(IDMLOutput, TagPiecesAcrossTheBufferEnd) {
         fixture.output.writeAttributeMarkup("Kind", "true");
         fixture.output.writeMarkup(" />\n");
         fixture.output.writeNamed("</", "Na\x01me", ">\n");
-        expected += "<Na me Kind=\"true\" />\n</Na me>\n";
+        fixture.output.writeRecorded("<Kept/>\n");
+        expected += "<Na me Kind=\"true\" />\n</Na me>\n<Kept/>\n";
       }
     }
     EXPECT_EQ(recorded, expected);
@@ -299,6 +300,8 @@ TEST(IDMLOutput, TagPiecesAcrossTheBufferEnd) {
   EXPECT_EQ(closed.writeNamed("<", "A", {}), kIDMLStatusCannotCreate);
   EXPECT_EQ(closed.writeTabs(3), kIDMLStatusCannotCreate);
   EXPECT_EQ(closed.writeTabs(0), 0);
+  EXPECT_EQ(closed.writeRecorded("<Kept/>"), kIDMLStatusCannotCreate);
+  EXPECT_EQ(closed.writeRecorded({}), 0);
 }
 
 // A stream that lends room of roomSize bytes at the end of what it keeps,
