@@ -512,6 +512,8 @@ void recordUses(VKDocumentDataRec *document, VKPageItem *item, const CharacterUs
 // range to that font's): it is made again when widening the range would
 // change it.
 struct VKTextUsesScope::Uses {
+  explicit Uses(const VKDocumentDataRec *document) : readings(document) {}
+
   struct Recorded {
     VKFontFamily *family;    // null when the document has no such family
     VKRef<VKString> pinned;  // keeps the style name's address from being reused
@@ -533,6 +535,13 @@ struct VKTextUsesScope::Uses {
     }
     recordUses(document, item, uses);
   }
+
+  // The styles' readings and the room for a story's runs, for every scan
+  // while the scope lives (its styles stay meanwhile), rather than made
+  // again for each story; taken by one scan at a time.
+  UsageReadings readings;
+  std::vector<UsageRun> runs;
+  bool scanning = false;
 };
 
 namespace {
@@ -542,7 +551,7 @@ thread_local VKTextUsesScope *currentUsesScope = nullptr;
 }  // namespace
 
 VKTextUsesScope::VKTextUsesScope(const VKDocumentDataRec *document)
-    : document_(document), uses_(std::make_unique<Uses>()), outer_(currentUsesScope) {
+    : document_(document), uses_(std::make_unique<Uses>(document)), outer_(currentUsesScope) {
   currentUsesScope = this;
 }
 
@@ -644,7 +653,23 @@ void VKReadUsageTextAttributes(const VKDocumentDataRec *document, const VKBinary
 void VKCollectRunsUsage(VKDocumentDataRec *document, VKPageItem *item, const VKStoryRec *story,
                         int32_t start, int32_t end, uint32_t) {
   if (document == nullptr || item == nullptr || story == nullptr) return;
-  std::vector<UsageRun> runs;
+  VKTextUsesScope *scope = currentUsesScope;
+  std::optional<VKTextUsesScope> ownScope;
+  if (scope == nullptr || scope->document() != document) scope = &ownScope.emplace(document);
+  VKTextUsesScope::Uses &scopeUses = *scope->uses();
+  // A scan within a scan (none is known) takes readings and room of its own.
+  std::optional<UsageReadings> ownReadings;
+  std::vector<UsageRun> ownRuns;
+  const bool shared = !scopeUses.scanning;
+  UsageReadings &readings = shared ? scopeUses.readings : ownReadings.emplace(document);
+  std::vector<UsageRun> &runs = shared ? scopeUses.runs : ownRuns;
+  runs.clear();
+  struct Scanning {
+    bool *flag;
+    bool was;
+    ~Scanning() { *flag = was; }
+  } scanning{&scopeUses.scanning, scopeUses.scanning};
+  scopeUses.scanning = true;
   // A whole story takes all its runs: room for them at once rather than
   // grown run by run (a table cell's text takes a few).
   if (start <= 0 && end == std::numeric_limits<int32_t>::max()) {
@@ -668,11 +693,6 @@ void VKCollectRunsUsage(VKDocumentDataRec *document, VKPageItem *item, const VKS
     std::stable_sort(runs.begin(), runs.end(), inTextOrder);
   }
 
-  VKTextUsesScope *scope = currentUsesScope;
-  std::optional<VKTextUsesScope> ownScope;
-  if (scope == nullptr || scope->document() != document) scope = &ownScope.emplace(document);
-
-  UsageReadings readings(document);
   VKParaAttribs para = document->defaultParaAttribs;
   VKCharAttribs character = document->defaultCharAttribs;
   CharacterUses uses;
@@ -695,7 +715,7 @@ void VKCollectRunsUsage(VKDocumentDataRec *document, VKPageItem *item, const VKS
     }
     if (entry.kind == kCharacterRun) {
       characterUsesOf(para, character, &uses);
-      scope->uses()->record(document, item, uses);
+      scopeUses.record(document, item, uses);
     }
   }
 }
