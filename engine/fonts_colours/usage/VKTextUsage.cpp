@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -518,7 +519,10 @@ struct VKTextUsesScope::Uses {
     VKFontFamily *family;    // null when the document has no such family
     VKRef<VKString> pinned;  // keeps the style name's address from being reused
   };
-  std::unordered_map<CharacterUses, Recorded, CharacterUsesHash> recorded;
+  // The entries are carved from memory dropped with the scope, rather than
+  // each allocated and freed alone: a book's scopes record thousands.
+  std::pmr::monotonic_buffer_resource recordedMemory;
+  std::pmr::unordered_map<CharacterUses, Recorded, CharacterUsesHash> recorded{&recordedMemory};
 
   void record(VKDocumentDataRec *document, VKPageItem *item, const CharacterUses &uses) {
     auto [place, added] = recorded.try_emplace(uses);
