@@ -238,6 +238,11 @@ int32_t IDMLOutput::writeAttributeWith(std::string_view name, std::string_view v
     bufferFill += static_cast<int32_t>(count);
     return 0;
   }
+  return writeAttributeInPieces(name, value, cleanValue);
+}
+
+int32_t IDMLOutput::writeAttributeInPieces(std::string_view name, std::string_view value,
+                                           bool cleanValue) {
   writeChar(' ');
   writeText(name.data(), name.size());
   writeMarkup("=\"");

@@ -175,6 +175,10 @@ class IDMLOutput {
   }
   // writeAttributeText, or writeAttributeMarkup when cleanValue is false.
   int32_t writeAttributeWith(std::string_view name, std::string_view value, bool cleanValue);
+  // Its way when the attribute does not fit the buffer: apart, so that the
+  // common way saves no registers for it.
+  [[gnu::noinline]] int32_t writeAttributeInPieces(std::string_view name, std::string_view value,
+                                                   bool cleanValue);
   // writeMarkup's, writeRecorded's and writeTabs's ways when the bytes do
   // not fit.
   int32_t writeMarkupInPieces(std::string_view text);
