@@ -160,15 +160,15 @@ TEST(StoriesTest, WritesTextBreaksAndSpecialCharacters) {
 // comes out whole in one Content, whatever falls where the gathered bytes
 // are handed on: runs of every length between the others.
 TEST(StoriesTest, LongMixedTextKeepsEveryCharacter) {
-  struct Piece {
+  struct Sample {
     char16_t unit;
     const char *bytes;
   };
-  const Piece pieces[] = {{u'a', "a"},      {u'Z', "Z"},        {u' ', " "},
-                          {u'~', "~"},      {0x7F, "\x7F"},     {u'<', "&lt;"},
-                          {u'&', "&amp;"},  {0xE9, "\xC3\xA9"}, {0x4E2D, "\xE4\xB8\xAD"},
-                          {u'\t', "\t"},    {0x1F, " "},        {u'\'', "&apos;"},
-                          {u'"', "&quot;"}, {u'>', "&gt;"},     {u'0', "0"}};
+  const Sample samples[] = {{u'a', "a"},      {u'Z', "Z"},        {u' ', " "},
+                            {u'~', "~"},      {0x7F, "\x7F"},     {u'<', "&lt;"},
+                            {u'&', "&amp;"},  {0xE9, "\xC3\xA9"}, {0x4E2D, "\xE4\xB8\xAD"},
+                            {u'\t', "\t"},    {0x1F, " "},        {u'\'', "&apos;"},
+                            {u'"', "&quot;"}, {u'>', "&gt;"},     {u'0', "0"}};
   std::u16string text;
   std::string expected;
   for (size_t run = 0; run < 60; ++run) {
@@ -176,9 +176,9 @@ TEST(StoriesTest, LongMixedTextKeepsEveryCharacter) {
       text += static_cast<char16_t>(u'a' + count % 26);
       expected += static_cast<char>('a' + count % 26);
     }
-    const Piece &piece = pieces[run % std::size(pieces)];
-    text += piece.unit;
-    expected += piece.bytes;
+    const Sample &sample = samples[run % std::size(samples)];
+    text += sample.unit;
+    expected += sample.bytes;
   }
   ASSERT_GT(expected.size(), 600u);
   StoryFixture fixture;
