@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -207,50 +209,143 @@ void applyUsageValues(const UsageValue *values, size_t count, VKParaAttribs *par
   }
 }
 
-// The readings of the dictionaries met while scanning a story's runs. Many
-// runs share a style; the scan changes no dictionary, so each style's is
-// read once. A run's own dictionary is read each time it is met: most runs
-// of a PDF hold one of their own, and remembering each would cost more than
-// reading again the few that are shared.
+// Applies the attributes of a run's own dictionary the scan reads, in one
+// walk over its entries (readUsageValues and applyUsageValues at once).
+void applyRunValues(const VKBinaryDict *dictionary, VKParaAttribs *para, VKCharAttribs *character) {
+  for (int64_t index = 0; index < dictionary->count(); ++index) {
+    const VKBinaryDictEntry *entry = dictionary->entryAtIndex(index);
+    const int32_t attributeId = entry->key;
+    if (attributeId < kFirstUsageAttribute || attributeId > kLastUsageAttribute) continue;
+    const UsageSlot slot = kUsageSlots[attributeId - kFirstUsageAttribute];
+    if (slot.kind == UsageSlot::kNone) continue;
+    const VKAttribute *attribute = VKAttributeCast(entry->object);
+    if (attribute == nullptr) continue;
+    const VKAttributeValue *value = &attribute->attributeValue;
+    VKString *text = slot.kind == UsageSlot::kFontStyle && value->type == kVKAttributeTypeString
+                         ? static_cast<VKString *>(value->value.object)
+                         : nullptr;
+    const UsageValue usage{slot, VKAttributeNumber(*value), text};
+    applyUsageValues(&usage, 1, para, character);
+  }
+}
+
+// The value a null dictionary stands for: the Black swatch as the character
+// record's fill (VKReadUsageTextAttributes).
+UsageValue blackFillValue(const VKDocumentDataRec *document) {
+  return {kUsageSlots[6913 - kFirstUsageAttribute], static_cast<double>(document->blackSwatchID),
+          nullptr};
+}
+
+// The readings of the styles met while scanning a story's runs. Many runs
+// share a style; the scan changes no style or dictionary, so the values of
+// each style (its based-on chain's, root first, then its own) are read
+// once, when it is first met, and its chain is marked used then. A run's
+// own dictionary is read each time it is met: most runs of a PDF hold one
+// of their own, and remembering each would cost more than reading again
+// the few that are shared.
 class UsageReadings {
  public:
-  void apply(const VKDocumentDataRec *document, const VKBinaryDict *dictionary, VKParaAttribs *para,
-             VKCharAttribs *character) {
-    if (dictionary == nullptr) {
-      VKReadUsageTextAttributes(document, nullptr, para, character);
-      return;
+  explicit UsageReadings(const VKDocumentDataRec *document) : document_(document) {}
+
+  // Applies the values of the style of the id in styles to both working
+  // records; an id the list lacks applies nothing.
+  void applyStyle(int32_t kind, const VKBinaryDict *styles, int32_t styleId, VKParaAttribs *para,
+                  VKCharAttribs *character) {
+    Last &last = kind == kParagraphRun ? paragraph_ : character_;
+    if (!last.valid || last.styles != styles || last.styleId != styleId) {
+      last = {true, styles, styleId, {}};
+      if (auto *style = static_cast<VKStyle *>(VKLookupByID(styles, styleId)))
+        last.span = styleSpan(styles, style);
     }
-    auto [place, added] = spans_.try_emplace(dictionary, values_.size(), 0);
-    if (added) {
-      readUsageValues(dictionary, &values_);
-      place->second.second = values_.size() - place->second.first;
-    }
-    applyUsageValues(values_.data() + place->second.first, place->second.second, para, character);
-  }
-  void applyRun(const VKDocumentDataRec *document, const VKBinaryDict *dictionary,
-                VKParaAttribs *para, VKCharAttribs *character) {
-    if (dictionary == nullptr) {
-      VKReadUsageTextAttributes(document, nullptr, para, character);
-      return;
-    }
-    runValues_.clear();
-    readUsageValues(dictionary, &runValues_);
-    applyUsageValues(runValues_.data(), runValues_.size(), para, character);
-  }
-  // Room for a style's based-on chain, emptied for each style: one
-  // allocation for all the runs of the scan rather than one a run.
-  std::vector<VKStyle *> &chain() {
-    chain_.clear();
-    return chain_;
+    applyUsageValues(values_.data() + last.span.first, last.span.count, para, character);
   }
 
  private:
-  // Where each dictionary's values stand in values_: first and count.
-  std::unordered_map<const VKBinaryDict *, std::pair<size_t, size_t>> spans_;
+  // Where a style's values stand in values_.
+  struct Span {
+    size_t first = 0;
+    size_t count = 0;
+  };
+  // The style looked up last for each kind of run: runs in a row mostly
+  // apply the same one.
+  struct Last {
+    bool valid = false;
+    const VKBinaryDict *styles = nullptr;
+    int32_t styleId = 0;
+    Span span;
+  };
+  struct StyleKey {
+    const VKBinaryDict *styles;
+    const VKStyle *style;
+    bool operator==(const StyleKey &) const = default;
+  };
+  struct StyleKeyHash {
+    size_t operator()(const StyleKey &key) const {
+      return std::hash<const void *>()(key.styles) ^
+             (std::hash<const void *>()(key.style) * 1099511628211ull);
+    }
+  };
+
+  Span styleSpan(const VKBinaryDict *styles, VKStyle *style) {
+    auto [place, added] = spans_.try_emplace(StyleKey{styles, style});
+    if (!added) return place->second;
+    style->record.usageFlags |= kVKStyleUsed;
+    // The based-on chain, up to a style already in it.
+    chain_.clear();
+    int32_t basedOn = style->record.BasedOn;
+    int32_t current = style->record.Self;
+    while (basedOn != 0 && basedOn != current) {
+      auto *base = static_cast<VKStyle *>(VKLookupByID(styles, basedOn));
+      if (base == nullptr || base == style ||
+          std::find(chain_.begin(), chain_.end(), base) != chain_.end()) {
+        break;
+      }
+      chain_.push_back(base);
+      current = basedOn;
+      basedOn = base->record.BasedOn;
+    }
+    const size_t first = values_.size();
+    for (auto base = chain_.rbegin(); base != chain_.rend(); ++base) {
+      (*base)->record.usageFlags |= kVKStyleUsed;
+      read((*base)->record.attributes.get());
+    }
+    read(style->record.attributes.get());
+    place->second = {first, values_.size() - first};
+    return place->second;
+  }
+
+  void read(const VKBinaryDict *dictionary) {
+    if (dictionary == nullptr) {
+      values_.push_back(blackFillValue(document_));
+    } else {
+      readUsageValues(dictionary, &values_);
+    }
+  }
+
+  const VKDocumentDataRec *document_;
+  std::unordered_map<StyleKey, Span, StyleKeyHash> spans_;
   std::vector<UsageValue> values_;
-  std::vector<UsageValue> runValues_;  // the run's read last
   std::vector<VKStyle *> chain_;
+  Last paragraph_;
+  Last character_;
 };
+
+// Sets the fields the scan reads back to the defaults' (each paragraph run
+// starts from them). The scan changes no other field of the working
+// records, which keep the defaults' all along.
+void resetUsageFields(const VKDocumentDataRec *document, VKParaAttribs *para,
+                      VKCharAttribs *character) {
+  const VKParaAttribs &paraDefaults = document->defaultParaAttribs;
+  const VKCharAttribs &charDefaults = document->defaultCharAttribs;
+  for (const IntField &field : kParaIntFields) para->*field.field = paraDefaults.*field.field;
+  for (const DoubleField &field : kParaDoubleFields) para->*field.field = paraDefaults.*field.field;
+  for (const CharIntField &field : kCharIntFields)
+    character->*field.field = charDefaults.*field.field;
+  for (const CharDoubleField &field : kCharDoubleFields)
+    character->*field.field = charDefaults.*field.field;
+  if (character->fontStyleName.get() != charDefaults.fontStyleName.get())
+    character->fontStyleName = charDefaults.fontStyleName;
+}
 
 // One entry of a story's runs in text order.
 struct UsageRun {
@@ -276,54 +371,6 @@ const VKBinaryDict *styleDictionary(const VKDocumentDataRec *document, int32_t k
       kind == kParagraphRun ? document->paragraphStyleGroup : document->characterStyleGroup;
   if (group == nullptr) return nullptr;
   return static_cast<const VKStylesGroup *>(group)->record.styles.get();
-}
-
-// The style looked up last for each kind of run: runs in a row mostly apply
-// the same one, and the scan changes no style list.
-class LastStyles {
- public:
-  VKStyle *find(int32_t kind, const VKBinaryDict *styles, int32_t styleId) {
-    Last &last = kind == kParagraphRun ? paragraph_ : character_;
-    if (last.styles != styles || last.styleId != styleId) {
-      last = {styles, styleId, static_cast<VKStyle *>(VKLookupByID(styles, styleId))};
-    }
-    return last.style;
-  }
-
- private:
-  struct Last {
-    const VKBinaryDict *styles = nullptr;
-    int32_t styleId = 0;
-    VKStyle *style = nullptr;
-  };
-  Last paragraph_;
-  Last character_;
-};
-
-// Marks the style and its based-on chain used and applies their attributes,
-// root first, to both working records.
-void applyStyle(const VKDocumentDataRec *document, UsageReadings *readings,
-                const VKBinaryDict *styles, VKStyle *style, VKParaAttribs *para,
-                VKCharAttribs *character) {
-  style->record.usageFlags |= kVKStyleUsed;
-  std::vector<VKStyle *> &chain = readings->chain();
-  int32_t basedOn = style->record.BasedOn;
-  int32_t current = style->record.Self;
-  while (basedOn != 0 && basedOn != current) {
-    auto *base = static_cast<VKStyle *>(VKLookupByID(styles, basedOn));
-    if (base == nullptr || base == style ||
-        std::find(chain.begin(), chain.end(), base) != chain.end()) {
-      break;
-    }
-    chain.push_back(base);
-    current = basedOn;
-    basedOn = base->record.BasedOn;
-  }
-  for (auto base = chain.rbegin(); base != chain.rend(); ++base) {
-    (*base)->record.usageFlags |= kVKStyleUsed;
-    readings->apply(document, (*base)->record.attributes.get(), para, character);
-  }
-  readings->apply(document, style->record.attributes.get(), para, character);
 }
 
 // The font and colour uses of one character run, in the order they are
@@ -396,11 +443,16 @@ struct CharacterUsesHash {
   }
 };
 
-CharacterUses characterUsesOf(const VKParaAttribs &para, const VKCharAttribs &character) {
-  CharacterUses uses;
+// Fills uses with the run's: the marks past the count are left as they are
+// (no field past it is read), so one CharacterUses serves every run of a
+// scan without being cleared for each.
+void characterUsesOf(const VKParaAttribs &para, const VKCharAttribs &character,
+                     CharacterUses *out) {
+  CharacterUses &uses = *out;
   uses.familyId = character.appliedFont;
   uses.styleName = character.fontStyleName.get();
   uses.pointSize = character.pointSize;
+  uses.markCount = 0;
   uses.mark(kVKUseTextFillColor, character.fillColor, character.overprintFill, character.fillTint);
   if (character.strokeWeight > 0) {
     uses.mark(kVKUseTextStrokeColor, character.strokeColor, character.overprintStroke,
@@ -441,7 +493,6 @@ CharacterUses characterUsesOf(const VKParaAttribs &para, const VKCharAttribs &ch
     uses.mark(kVKUseParagraphBorderGapColor, para.paragraphBorderGapColor,
               para.paragraphBorderGapOverprint, para.paragraphBorderGapTint);
   }
-  return uses;
 }
 
 void recordUses(VKDocumentDataRec *document, VKPageItem *item, const CharacterUses &uses) {
@@ -462,11 +513,16 @@ void recordUses(VKDocumentDataRec *document, VKPageItem *item, const CharacterUs
 // range to that font's): it is made again when widening the range would
 // change it.
 struct VKTextUsesScope::Uses {
+  explicit Uses(const VKDocumentDataRec *document) : readings(document) {}
+
   struct Recorded {
     VKFontFamily *family;    // null when the document has no such family
     VKRef<VKString> pinned;  // keeps the style name's address from being reused
   };
-  std::unordered_map<CharacterUses, Recorded, CharacterUsesHash> recorded;
+  // The entries are carved from memory dropped with the scope, rather than
+  // each allocated and freed alone: a book's scopes record thousands.
+  std::pmr::monotonic_buffer_resource recordedMemory;
+  std::pmr::unordered_map<CharacterUses, Recorded, CharacterUsesHash> recorded{&recordedMemory};
 
   void record(VKDocumentDataRec *document, VKPageItem *item, const CharacterUses &uses) {
     auto [place, added] = recorded.try_emplace(uses);
@@ -483,6 +539,13 @@ struct VKTextUsesScope::Uses {
     }
     recordUses(document, item, uses);
   }
+
+  // The styles' readings and the room for a story's runs, for every scan
+  // while the scope lives (its styles stay meanwhile), rather than made
+  // again for each story; taken by one scan at a time.
+  UsageReadings readings;
+  std::vector<UsageRun> runs;
+  bool scanning = false;
 };
 
 namespace {
@@ -492,7 +555,7 @@ thread_local VKTextUsesScope *currentUsesScope = nullptr;
 }  // namespace
 
 VKTextUsesScope::VKTextUsesScope(const VKDocumentDataRec *document)
-    : document_(document), uses_(std::make_unique<Uses>()), outer_(currentUsesScope) {
+    : document_(document), uses_(std::make_unique<Uses>(document)), outer_(currentUsesScope) {
   currentUsesScope = this;
 }
 
@@ -594,7 +657,23 @@ void VKReadUsageTextAttributes(const VKDocumentDataRec *document, const VKBinary
 void VKCollectRunsUsage(VKDocumentDataRec *document, VKPageItem *item, const VKStoryRec *story,
                         int32_t start, int32_t end, uint32_t) {
   if (document == nullptr || item == nullptr || story == nullptr) return;
-  std::vector<UsageRun> runs;
+  VKTextUsesScope *scope = currentUsesScope;
+  std::optional<VKTextUsesScope> ownScope;
+  if (scope == nullptr || scope->document() != document) scope = &ownScope.emplace(document);
+  VKTextUsesScope::Uses &scopeUses = *scope->uses();
+  // A scan within a scan (none is known) takes readings and room of its own.
+  std::optional<UsageReadings> ownReadings;
+  std::vector<UsageRun> ownRuns;
+  const bool shared = !scopeUses.scanning;
+  UsageReadings &readings = shared ? scopeUses.readings : ownReadings.emplace(document);
+  std::vector<UsageRun> &runs = shared ? scopeUses.runs : ownRuns;
+  runs.clear();
+  struct Scanning {
+    bool *flag;
+    bool was;
+    ~Scanning() { *flag = was; }
+  } scanning{&scopeUses.scanning, scopeUses.scanning};
+  scopeUses.scanning = true;
   // A whole story takes all its runs: room for them at once rather than
   // grown run by run (a table cell's text takes a few).
   if (start <= 0 && end == std::numeric_limits<int32_t>::max()) {
@@ -618,29 +697,30 @@ void VKCollectRunsUsage(VKDocumentDataRec *document, VKPageItem *item, const VKS
     std::stable_sort(runs.begin(), runs.end(), inTextOrder);
   }
 
-  VKTextUsesScope *scope = currentUsesScope;
-  std::optional<VKTextUsesScope> ownScope;
-  if (scope == nullptr || scope->document() != document) scope = &ownScope.emplace(document);
-
-  UsageReadings readings;
-  LastStyles lastStyles;
   VKParaAttribs para = document->defaultParaAttribs;
   VKCharAttribs character = document->defaultCharAttribs;
+  CharacterUses uses;
+  bool changed = false;  // whether a field the scan reads may differ from the defaults'
   for (const UsageRun &entry : runs) {
-    if (entry.kind == kParagraphRun) {
-      para = document->defaultParaAttribs;
-      character = document->defaultCharAttribs;
+    if (entry.kind == kParagraphRun && changed) {
+      resetUsageFields(document, &para, &character);
+      changed = false;
     }
     const int32_t styleId = entry.run->appliedStyle;
     if (styleId == 0) continue;
     const VKBinaryDict *styles = styleDictionary(document, entry.kind);
     if (styles == nullptr) continue;
-    if (VKStyle *style = lastStyles.find(entry.kind, styles, styleId)) {
-      applyStyle(document, &readings, styles, style, &para, &character);
+    changed = true;
+    readings.applyStyle(entry.kind, styles, styleId, &para, &character);
+    if (const VKBinaryDict *attributes = entry.run->attributes.get()) {
+      applyRunValues(attributes, &para, &character);
+    } else {
+      VKReadUsageTextAttributes(document, nullptr, &para, &character);
     }
-    readings.applyRun(document, entry.run->attributes.get(), &para, &character);
-    if (entry.kind == kCharacterRun)
-      scope->uses()->record(document, item, characterUsesOf(para, character));
+    if (entry.kind == kCharacterRun) {
+      characterUsesOf(para, character, &uses);
+      scopeUses.record(document, item, uses);
+    }
   }
 }
 

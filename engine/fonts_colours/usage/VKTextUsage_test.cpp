@@ -157,6 +157,59 @@ TEST_F(TextUsage, RepeatedUseSetsTheFamilySizeThatAUseAtSizeZeroCleared) {
   }
 }
 
+// A style met again after another one gives its runs its whole chain's
+// values again, a based-on style without attributes the Black fill among
+// them; and each paragraph starts from the defaults, whatever the
+// character runs of the paragraph before set.
+TEST_F(TextUsage, StylesMetAgainAndNewParagraphsGiveTheirOwnValues) {
+  VKColorData *red = model_.addSwatch(200, "Red");
+  VKColorData *green = model_.addSwatch(202, "Green");
+  VKStyle *root = model_.addStyle(3, 40, 0);
+  VKUsageTestSetNumber(root->record.attributes.get(), kTextAppliedFontID, 70, false);
+  VKUsageTestSetString(root->record.attributes.get(), kTextFontStyleID, "Regular");
+  VKUsageTestSetNumber(root->record.attributes.get(), kVKUseTextFillColor, 200, false);
+  VKStyle *empty = model_.addStyle(3, 41, 40);
+  empty->record.attributes = {};
+  VKStyle *regular = model_.addStyle(3, 42, 41);
+  VKUsageTestSetNumber(regular->record.attributes.get(), kTextPointSizeID, 12, true);
+  VKStyle *bold = model_.addStyle(3, 43, 0);
+  VKUsageTestSetNumber(bold->record.attributes.get(), kTextAppliedFontID, 70, false);
+  VKUsageTestSetString(bold->record.attributes.get(), kTextFontStyleID, "Bold");
+  VKUsageTestSetNumber(bold->record.attributes.get(), kTextPointSizeID, 20, true);
+  VKStyle *plain = model_.addStyle(3, 44, 0);
+  model_.addStyle(1, 30, 0);
+  model_.addRun(story_, 1, 30, 0, 15);
+  model_.addRun(story_, 1, 30, 15, 25);
+  model_.addRun(story_, 3, 42, 0, 5);
+  VKBinaryDict *stroked = model_.addRun(story_, 3, 43, 5, 10);
+  VKUsageTestSetNumber(stroked, kStrokeColor, 200, false);
+  VKUsageTestSetNumber(stroked, kStrokeWeight, 1, true);
+  VKUsageTestSetNumber(model_.addRun(story_, 3, 42, 10, 15), kTextPointSizeID, 14, true);
+  // The next paragraph: a style that sets nothing, a stroke colour without
+  // a weight and a size of its own.
+  VKBinaryDict *unweighted = model_.addRun(story_, 3, 44, 15, 25);
+  VKUsageTestSetNumber(unweighted, kStrokeColor, 202, false);
+  VKUsageTestSetNumber(unweighted, kTextPointSizeID, 30, true);
+  frameOf(story_, 500, 0);
+
+  VKCollectUsedFonts(model_.document(), 0);
+  for (VKStyle *marked : {root, empty, regular, bold, plain})
+    EXPECT_EQ(marked->record.usageFlags, kVKStyleUsed);
+  const VKFontUsage &regularUse = model_.styleOf(family_, 0)->record.usage;
+  const VKFontUsage &boldUse = model_.styleOf(family_, 1)->record.usage;
+  EXPECT_EQ(regularUse.smallestSize, 12);
+  EXPECT_EQ(regularUse.largestSize, 14);
+  EXPECT_EQ(boldUse.smallestSize, 20);
+  EXPECT_EQ(boldUse.largestSize, 20);
+  // The root's red fill gives way to the Black of the style without
+  // attributes; red is only the stroke of the bold run.
+  auto *black = static_cast<VKColorData *>(model_.rec->swatches->objectForKey(11));
+  EXPECT_TRUE(VKColorUsageHasBit(&black->record.usage, 14));
+  EXPECT_FALSE(VKColorUsageHasBit(&red->record.usage, 14));
+  EXPECT_TRUE(VKColorUsageHasBit(&red->record.usage, 18));
+  EXPECT_FALSE(VKColorUsageHasBit(&green->record.usage, kVKColorUsedBit));
+}
+
 TEST_F(TextUsage, BasedOnCycleEnds) {
   VKStyle *first = model_.addStyle(3, 40, 41);
   VKStyle *second = model_.addStyle(3, 41, 40);

@@ -96,14 +96,16 @@ uint8_t cleanByte(uint8_t byte) {
 }  // namespace
 
 void IDMLOutput::open(VKRef<VKOutputStream> stream) {
+  takeRecordedBytesOfBuffer();
   entryStream = std::move(stream);
   buffer = nullptr;
   bufferFill = 0;
   writeStatus = 0;
-  recordingTarget = nullptr;
+  recording = nullptr;
 }
 
 void IDMLOutput::release() {
+  takeRecordedBytesOfBuffer();
   entryStream = VKRef<VKOutputStream>();
   buffer = nullptr;
   bufferFill = 0;
@@ -131,6 +133,7 @@ void IDMLOutput::takeBuffer() {
 }
 
 int32_t IDMLOutput::handOver(int32_t count) {
+  takeRecordedBytesOfBuffer();
   uint8_t *bytes = buffer;
   const bool lent = bufferLent;
   buffer = nullptr;
@@ -145,7 +148,6 @@ int32_t IDMLOutput::writeChar(uint8_t byte) {
   if (!entryStream) return kIDMLStatusCannotCreate;
   if (buffer == nullptr) takeBuffer();
   buffer[bufferFill++] = cleanByte(byte);
-  if (recordingTarget) recordingTarget->push_back(static_cast<char>(buffer[bufferFill - 1]));
   if (bufferFill < bufferSize) return 0;
   return handOver(bufferFill);
 }
@@ -174,7 +176,6 @@ int32_t IDMLOutput::writeInPieces(const uint8_t *bytes, size_t count, bool clean
     } else {
       std::memcpy(target, bytes, count);
     }
-    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(target), count);
     bufferFill += static_cast<int32_t>(count);
     return 0;
   }
@@ -189,7 +190,6 @@ int32_t IDMLOutput::writeInPieces(const uint8_t *bytes, size_t count, bool clean
     } else {
       std::memcpy(target, bytes, taken);
     }
-    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(target), taken);
     bufferFill += static_cast<int32_t>(taken);
     bytes += taken;
     count -= taken;
@@ -197,12 +197,6 @@ int32_t IDMLOutput::writeInPieces(const uint8_t *bytes, size_t count, bool clean
     if (const int32_t status = handOver(bufferFill); status != 0) return status;
   }
   return 0;
-}
-
-int32_t IDMLOutput::writeRecorded(std::string_view bytes) {
-  if (bytes.empty()) return 0;
-  if (!entryStream) return kIDMLStatusCannotCreate;
-  return writeClean(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
 }
 
 int32_t IDMLOutput::writeString(const std::string &text) { return writeString(text.c_str()); }
@@ -242,9 +236,13 @@ int32_t IDMLOutput::writeAttributeWith(std::string_view name, std::string_view v
     target += value.size();
     *target = '"';
     bufferFill += static_cast<int32_t>(count);
-    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(start), count);
     return 0;
   }
+  return writeAttributeInPieces(name, value, cleanValue);
+}
+
+int32_t IDMLOutput::writeAttributeInPieces(std::string_view name, std::string_view value,
+                                           bool cleanValue) {
   writeChar(' ');
   writeText(name.data(), name.size());
   writeMarkup("=\"");
@@ -274,7 +272,6 @@ int32_t IDMLOutput::writeNamed(std::string_view prefix, std::string_view name,
     target += name.size();
     if (!suffix.empty()) std::memcpy(target, suffix.data(), suffix.size());
     bufferFill += static_cast<int32_t>(count);
-    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(start), count);
     return 0;
   }
   if (count == 0) return 0;
@@ -327,7 +324,6 @@ int32_t IDMLOutput::writeNumberListText(const char *name, const double *numbers,
     *target++ = '"';
     const auto written = static_cast<size_t>(target - start);
     bufferFill += static_cast<int32_t>(written);
-    if (recordingTarget) recordingTarget->append(reinterpret_cast<const char *>(start), written);
     return 0;
   }
   if (name != nullptr) {
@@ -356,7 +352,8 @@ int32_t IDMLOutput::writeBlock(const void *bytes, int64_t count) {
   // Cleaned in a copy: the caller's bytes may be the document's own.
   std::vector<uint8_t> clean(static_cast<size_t>(count));
   copyCleaned(clean.data(), static_cast<const uint8_t *>(bytes), clean.size());
-  if (recordingTarget) recordingTarget->append(clean.begin(), clean.end());
+  for (Recording *set = recording; set != nullptr; set = set->previous)
+    set->bytes.append(clean.begin(), clean.end());
   return writeToStream(clean.data(), count);
 }
 

@@ -88,7 +88,7 @@ class IDMLOutput {
   int32_t writeNumberListText(const char *name, const double *numbers, int32_t count);
   // Bytes that were written before (a recording): already clean, they are
   // copied as they are.
-  int32_t writeRecorded(std::string_view bytes);
+  inline int32_t writeRecorded(std::string_view bytes);
   // Every byte through writeChar whatever each gives.
   int32_t writeBytes(const void *bytes, int64_t count);
   // Flushes, then hands the bytes over in one write with control bytes
@@ -109,14 +109,17 @@ class IDMLOutput {
   int32_t writeEscaped(VKString *value, uint32_t flags);
 
   // While a Recording lives, every byte written (as it reaches the buffer) is
-  // also appended to its string. Recordings nest: when one ends (destroyed or
-  // finished), the recording it replaced is set again and gets its bytes
-  // too, so an outer recording holds everything written inside it.
+  // also appended to its string. Recordings nest: an outer recording holds
+  // everything written inside the inner ones too, and when one ends
+  // (destroyed or finished) the one it was opened in goes on. A recording
+  // takes the bytes of the buffer it saw filled in one piece, when the
+  // buffer is handed over and when it ends: read its string once it has
+  // ended.
   class Recording {
    public:
     Recording(IDMLOutput &output, std::string &bytes)
-        : output(output), bytes(bytes), previous(output.recordingTarget) {
-      output.recordingTarget = &bytes;
+        : output(output), bytes(bytes), previous(output.recording), from(output.bufferFill) {
+      output.recording = this;
     }
     Recording(const Recording &) = delete;
     Recording &operator=(const Recording &) = delete;
@@ -125,14 +128,35 @@ class IDMLOutput {
     void finish() {
       if (finished) return;
       finished = true;
-      output.recordingTarget = previous;
-      if (previous != nullptr) previous->append(bytes);
+      if (output.recording == this) {
+        take();
+        output.recording = previous;
+        return;
+      }
+      // Not the innermost (a next entry opened, which stopped every
+      // recording, or an inner one was left open): every recording still
+      // set takes its bytes, and the one this was opened in goes on from
+      // here.
+      output.takeRecordedBytes();
+      output.recording = previous;
+      if (previous != nullptr) previous->from = output.bufferFill;
     }
 
    private:
+    friend class IDMLOutput;
+    // Appends the buffer's bytes from from on, and goes on from the fill.
+    void take() {
+      if (output.buffer != nullptr && output.bufferFill > from) {
+        bytes.append(reinterpret_cast<const char *>(output.buffer) + from,
+                     static_cast<size_t>(output.bufferFill - from));
+      }
+      from = output.bufferFill;
+    }
+
     IDMLOutput &output;
     std::string &bytes;
-    std::string *previous;
+    Recording *previous;
+    int32_t from;  // where its bytes not yet taken begin in the buffer
     bool finished = false;
   };
 
@@ -151,7 +175,12 @@ class IDMLOutput {
   }
   // writeAttributeText, or writeAttributeMarkup when cleanValue is false.
   int32_t writeAttributeWith(std::string_view name, std::string_view value, bool cleanValue);
-  // writeMarkup's and writeTabs's ways when the bytes do not fit.
+  // Its way when the attribute does not fit the buffer: apart, so that the
+  // common way saves no registers for it.
+  [[gnu::noinline]] int32_t writeAttributeInPieces(std::string_view name, std::string_view value,
+                                                   bool cleanValue);
+  // writeMarkup's, writeRecorded's and writeTabs's ways when the bytes do
+  // not fit.
   int32_t writeMarkupInPieces(std::string_view text);
   int32_t writeTabsInPieces(int32_t count);
   // Copies the bytes into the buffer (cleaned or as they are), writing it
@@ -162,9 +191,21 @@ class IDMLOutput {
   void takeBuffer();
   // Hands the buffer's first count bytes to the stream and lets go of it.
   int32_t handOver(int32_t count);
+  // Every recording set takes the buffer's bytes it has not taken yet.
+  void takeRecordedBytes() {
+    for (Recording *set = recording; set != nullptr; set = set->previous) set->take();
+  }
+  // The same before the buffer is let go of: the next one fills from its
+  // start.
+  void takeRecordedBytesOfBuffer() {
+    for (Recording *set = recording; set != nullptr; set = set->previous) {
+      set->take();
+      set->from = 0;
+    }
+  }
 
-  VKRef<VKOutputStream> entryStream;       // null between entries
-  std::string *recordingTarget = nullptr;  // borrowed while recording
+  VKRef<VKOutputStream> entryStream;  // null between entries
+  Recording *recording = nullptr;     // the innermost recording set; borrowed
   // Null until the first byte after open or a flush needs it.
   uint8_t *buffer = nullptr;
   int32_t bufferSize = 0;
@@ -186,7 +227,14 @@ int32_t IDMLOutput::writeMarkup(std::string_view text) {
   // An empty view may hold no pointer at all.
   if (!text.empty()) std::memcpy(target, text.data(), text.size());
   bufferFill += static_cast<int32_t>(text.size());
-  if (recordingTarget != nullptr) recordingTarget->append(text);
+  return 0;
+}
+
+int32_t IDMLOutput::writeRecorded(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  if (!fitsInBuffer(bytes.size())) return writeMarkupInPieces(bytes);
+  std::memcpy(buffer + bufferFill, bytes.data(), bytes.size());
+  bufferFill += static_cast<int32_t>(bytes.size());
   return 0;
 }
 
@@ -198,6 +246,5 @@ int32_t IDMLOutput::writeTabs(int32_t count) {
   if (count > kTabRun || !fitsInBuffer(kTabRun)) return writeTabsInPieces(count);
   std::memset(buffer + bufferFill, '\t', kTabRun);
   bufferFill += count;
-  if (recordingTarget != nullptr) recordingTarget->append(static_cast<size_t>(count), '\t');
   return 0;
 }

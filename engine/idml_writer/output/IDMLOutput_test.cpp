@@ -198,6 +198,37 @@ TEST(IDMLOutput, RecordingsNest) {
   EXPECT_EQ(fixture.written(), "a <b/>cd");
 }
 
+// A recording holds the bytes of the buffer it began in, of every buffer
+// handed over while it lives (flushed, filled, or before a block), of the
+// block and of the buffer dropped by release; bytes written after it ended,
+// or before it began, are left out, whichever buffer they shared with it.
+TEST(IDMLOutput, RecordingsHoldBytesAcrossBuffers) {
+  OpenOutput fixture;
+  const std::string full(kIDMLOutputBufferSize + 5, 'f');
+  std::string outer;
+  std::string inner;
+  fixture.output.writeString("before");
+  {
+    IDMLOutput::Recording recordOuter(fixture.output, outer);
+    fixture.output.writeString("a\x01");
+    fixture.output.flush();
+    fixture.output.writeChar('b');
+    {
+      IDMLOutput::Recording recordInner(fixture.output, inner);
+      fixture.output.writeString(full);
+      fixture.output.writeBlock("c\x02", 2);
+      fixture.output.writeTabs(2);
+    }
+    fixture.output.writeMarkup("d");
+    fixture.output.release();
+    fixture.output.open(VKRef<VKOutputStream>::retain(fixture.stream));
+  }
+  fixture.output.writeString("after");
+  EXPECT_EQ(inner, full + "c \t\t");
+  EXPECT_EQ(outer, "a b" + inner + "d");
+  EXPECT_EQ(fixture.written(), "beforea b" + full + "c after");
+}
+
 // A recording still set when the next entry opens takes none of its bytes.
 TEST(IDMLOutput, OpeningTheNextEntryStopsRecording) {
   OpenOutput fixture;
@@ -236,10 +267,10 @@ TEST(IDMLOutput, AttributeTexts) {
   EXPECT_EQ(fixture.written(), expected);
 }
 
-// Tags, indentation and attributes of constant values, from every place
-// near the end of the buffer (their pieces then go in one copy or by the
-// way of short writes): the same bytes either way, the element name
-// cleaned as any text is, and a recording gets them all.
+// Tags, indentation, attributes of constant values and recorded bytes,
+// from every place near the end of the buffer (their pieces then go in one
+// copy or by the way of short writes): the same bytes either way, the
+// element name cleaned as any text is, and a recording gets them all.
 TEST(IDMLOutput, TagPiecesAcrossTheBufferEnd) {
   for (size_t before = kIDMLOutputBufferSize - 48; before <= kIDMLOutputBufferSize; ++before) {
     SCOPED_TRACE(before);
@@ -257,7 +288,8 @@ TEST(IDMLOutput, TagPiecesAcrossTheBufferEnd) {
         fixture.output.writeAttributeMarkup("Kind", "true");
         fixture.output.writeMarkup(" />\n");
         fixture.output.writeNamed("</", "Na\x01me", ">\n");
-        expected += "<Na me Kind=\"true\" />\n</Na me>\n";
+        fixture.output.writeRecorded("<Kept/>\n");
+        expected += "<Na me Kind=\"true\" />\n</Na me>\n<Kept/>\n";
       }
     }
     EXPECT_EQ(recorded, expected);
@@ -268,6 +300,8 @@ TEST(IDMLOutput, TagPiecesAcrossTheBufferEnd) {
   EXPECT_EQ(closed.writeNamed("<", "A", {}), kIDMLStatusCannotCreate);
   EXPECT_EQ(closed.writeTabs(3), kIDMLStatusCannotCreate);
   EXPECT_EQ(closed.writeTabs(0), 0);
+  EXPECT_EQ(closed.writeRecorded("<Kept/>"), kIDMLStatusCannotCreate);
+  EXPECT_EQ(closed.writeRecorded({}), 0);
 }
 
 // A stream that lends room of roomSize bytes at the end of what it keeps,

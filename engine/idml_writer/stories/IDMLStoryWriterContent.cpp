@@ -97,6 +97,13 @@ bool isInlineObjectCode(char16_t unit) {
   }
 }
 
+// A code unit written as its own byte: ASCII from the space on, but for
+// the characters written as entities.
+bool isPlainASCII(char16_t unit) {
+  return unit >= 0x20 && unit <= 0x7F && unit != kQuote && unit != kAmpersand &&
+         unit != kApostrophe && unit != kLessThan && unit != kGreaterThan;
+}
+
 const char *entityFor(char16_t unit) {
   switch (unit) {
     case kQuote:
@@ -540,6 +547,17 @@ int32_t IDMLStoryWriter::writeTextContent(VKStory *story, const VKStorySegment *
   char marker[8];
   for (int32_t position = start; position < end; ++position) {
     char16_t unit = units[position];
+    // Most text is ASCII needing no reference: a run of it is copied as it
+    // is, as the last steps below would copy it unit by unit.
+    if (isPlainASCII(unit) && !(story->record.storyFlags & kVKStoryPendingTab)) {
+      if (contentWanted) openContent();
+      do {
+        if (textLength > sizeof text - 16) writeText();
+        text[textLength++] = static_cast<char>(unit);
+      } while (++position < end && isPlainASCII(unit = units[position]));
+      --position;
+      continue;
+    }
     if (unit == 0 || unit == kVKPlaceholderUnit) continue;
     const bool plain = unit != kParagraphEnd && unit != kParagraphSeparator &&
                        unit != kColumnBreak && unit != kFrameBreak && unit != kVariable &&

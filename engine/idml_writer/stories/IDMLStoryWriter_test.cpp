@@ -156,6 +156,37 @@ TEST(StoriesTest, WritesTextBreaksAndSpecialCharacters) {
   }
 }
 
+// A long text mixing ASCII with entities, control and non-ASCII characters
+// comes out whole in one Content, whatever falls where the gathered bytes
+// are handed on: runs of every length between the others.
+TEST(StoriesTest, LongMixedTextKeepsEveryCharacter) {
+  struct Sample {
+    char16_t unit;
+    const char *bytes;
+  };
+  const Sample samples[] = {{u'a', "a"},      {u'Z', "Z"},        {u' ', " "},
+                            {u'~', "~"},      {0x7F, "\x7F"},     {u'<', "&lt;"},
+                            {u'&', "&amp;"},  {0xE9, "\xC3\xA9"}, {0x4E2D, "\xE4\xB8\xAD"},
+                            {u'\t', "\t"},    {0x1F, " "},        {u'\'', "&apos;"},
+                            {u'"', "&quot;"}, {u'>', "&gt;"},     {u'0', "0"}};
+  std::u16string text;
+  std::string expected;
+  for (size_t run = 0; run < 60; ++run) {
+    for (size_t count = 0; count < run % 23; ++count) {
+      text += static_cast<char16_t>(u'a' + count % 26);
+      expected += static_cast<char>('a' + count % 26);
+    }
+    const Sample &sample = samples[run % std::size(samples)];
+    text += sample.unit;
+    expected += sample.bytes;
+  }
+  ASSERT_GT(expected.size(), 600u);
+  StoryFixture fixture;
+  VKStory *story = fixture.add(makeStory(0x1b1, text, fixture.normalParagraphStyle()));
+  const std::string part = fixture.write(story);
+  EXPECT_TRUE(contains(part, "<Content>" + expected + "</Content>")) << part;
+}
+
 // A tab owed by the story comes before its next ordinary character, once,
 // and not before a tab that pays it.
 TEST(StoriesTest, AnOwedTabPrecedesTheNextCharacterOnce) {

@@ -117,6 +117,7 @@ class IDMLValueWriter : public IDMLPartWriter {
     const VKIDMLSchemaEntry *schema = nullptr;  // null in an empty slot
     const VKIDMLSchemaEntry *entry = nullptr;   // null for a key the list lacks
     int32_t key = 0;
+    uint32_t passes = 0;  // where the entry's values are written (schemaEntryPasses)
   };
   static constexpr size_t kSchemaEntrySlots = 4096;
   std::array<SchemaEntrySlot, kSchemaEntrySlots> schemaEntries_{};

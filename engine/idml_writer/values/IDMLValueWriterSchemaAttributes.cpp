@@ -224,6 +224,21 @@ class ValueText {
 // ranges need them.
 constexpr size_t kMostKeptValues = 1u << 16;
 
+// Where writeSchemaAttributes writes the values of an entry: in the start
+// tag (kAttributePass) or among the Properties (kPropertyPass), with
+// kSelfEntry for a Self; 0 for a missing entry or one whose values are not
+// written through the list.
+constexpr uint32_t kAttributePass = 1u << 0;
+constexpr uint32_t kPropertyPass = 1u << 1;
+constexpr uint32_t kSelfEntry = 1u << 2;
+
+uint32_t schemaEntryPasses(const VKIDMLSchemaEntry *entry) {
+  if (entry == nullptr || entry->key == 0 || entry->valueType == 0) return 0;
+  if (entry->flags & kVKIDMLFlagNotWrittenGenerically) return 0;
+  const uint32_t pass = (entry->flags & kVKIDMLFlagProperty) != 0 ? kPropertyPass : kAttributePass;
+  return std::strcmp(entry->name, "Self") == 0 ? pass | kSelfEntry : pass;
+}
+
 // Whether the list lies in the schema table, whose lists never change; a
 // list made elsewhere may be another one at the same address next time.
 bool isTableList(const VKIDMLSchemaEntry *list) {
@@ -248,28 +263,31 @@ int32_t IDMLValueWriter::writeSchemaAttributes(const VKBinaryDict *attributes,
   if (attributes == nullptr) return 0;
   const VKIDMLSchemaKeyLookup lookup(schema);
   const bool remembered = isTableList(schema);
-  const auto entryFor = [&](int32_t key) -> const VKIDMLSchemaEntry * {
-    if (!remembered) return lookup.find(key);
+  const auto slotFor = [&](int32_t key) -> SchemaEntrySlot {
+    if (!remembered) {
+      const VKIDMLSchemaEntry *entry = lookup.find(key);
+      return {schema, entry, key, schemaEntryPasses(entry)};
+    }
     const uint64_t mixed =
         VKHashMix(reinterpret_cast<uintptr_t>(schema), static_cast<uint32_t>(key));
     SchemaEntrySlot &slot = schemaEntries_[mixed % kSchemaEntrySlots];
-    if (slot.schema != schema || slot.key != key) slot = {schema, lookup.find(key), key};
-    return slot.entry;
+    if (slot.schema != schema || slot.key != key) {
+      const VKIDMLSchemaEntry *entry = lookup.find(key);
+      slot = {schema, entry, key, schemaEntryPasses(entry)};
+    }
+    return slot;
   };
+  const uint32_t pass = properties ? kPropertyPass : kAttributePass;
   const int64_t count = attributes->count();
   for (int64_t index = 0; index < count; ++index) {
     const VKAttribute *attribute =
         static_cast<const VKAttribute *>(attributes->objectAtIndex(index));
     if (attribute == nullptr || attribute->attributeValue.type == kVKAttributeTypeNone) continue;
-    const VKIDMLSchemaEntry *entry = entryFor(attribute->attributeValue.attributeId);
-    if (entry == nullptr || entry->key == 0 || entry->valueType == 0) continue;
-    if (entry->flags & kVKIDMLFlagNotWrittenGenerically) continue;
-    if (((entry->flags & kVKIDMLFlagProperty) != 0) != properties) continue;
-    // A Self may be made unique as it is written: never kept. (The first
-    // letter is looked at first: few names begin with an S.)
-    if (!valueBytesKept_ || !output.isOpen() ||
-        (entry->name != nullptr && entry->name[0] == 'S' &&
-         std::strcmp(entry->name, "Self") == 0)) {
+    const SchemaEntrySlot slot = slotFor(attribute->attributeValue.attributeId);
+    if ((slot.passes & pass) == 0) continue;
+    const VKIDMLSchemaEntry *entry = slot.entry;
+    // A Self may be made unique as it is written: never kept.
+    if (!valueBytesKept_ || !output.isOpen() || (slot.passes & kSelfEntry) != 0) {
       writeAttributeValue(&attribute->attributeValue, entry, entry->valueType);
       continue;
     }
