@@ -192,15 +192,95 @@ class BucketIndex {
 
 bool hasStyle(int32_t styleId, int32_t noStyle) { return styleId != 0 && styleId != noStyle; }
 
+// The styled character records by bucket key, one for each set of values
+// the store keeps: the first record of the set, in list order, that carries
+// a style. The styled look-up's tests read a record's values and whether it
+// has a style, so a later styled record of a set never passes before the
+// first one, and the look-up walks a set once however many of its records
+// were styled. The index follows the store's log of style changes; a record
+// that loses its style, another list, other criteria or another style
+// without formatting index the list anew.
+class StyledCharSets {
+ public:
+  // The first position, in list order, whose record carries a style and
+  // passes test(position) among those of probe's bucket; -1 when none does.
+  template <typename Test>
+  int32_t first(const VKPDFContext *context, const VKPDFCharAttributeStore *list, int32_t noStyle,
+                const VKPDFCharAttributes &probe, Test test) {
+    follow(context, list, noStyle);
+    const auto bucket = buckets_.find(VKPDFCharAttributesExactKey(context, probe));
+    if (bucket == buckets_.end()) return -1;
+    for (const int32_t position : bucket->second) {
+      if (test(position)) return position;
+    }
+    return -1;
+  }
+
+ private:
+  void follow(const VKPDFContext *context, const VKPDFCharAttributeStore *list, int32_t noStyle) {
+    const std::vector<int32_t> &changes = list->styleChanges();
+    const uint32_t criteria = context->reconstruction->styleCriteria;
+    bool anew = list != list_ || criteria != criteria_ || noStyle != noStyle_ ||
+                list->styleChangesEpoch() != epoch_ || changes.size() < followed_ ||
+                list->count() < count_;
+    for (; !anew && followed_ < changes.size(); ++followed_)
+      anew = !admit(context, list, changes[followed_]);
+    if (anew) {
+      buckets_.clear();
+      firstStyled_.clear();
+      keys_.clear();
+      list_ = list;
+      criteria_ = criteria;
+      noStyle_ = noStyle;
+      epoch_ = list->styleChangesEpoch();
+      for (int32_t position = 0; position < list->count(); ++position)
+        admit(context, list, position);
+      followed_ = changes.size();
+    }
+    count_ = list->count();
+  }
+
+  // Takes in the record at position as it is now; false when it was the
+  // first styled record of its set and has lost its style.
+  bool admit(const VKPDFContext *context, const VKPDFCharAttributeStore *list, int32_t position) {
+    if (position < 0 || position >= list->count()) return true;
+    const auto set = static_cast<size_t>(list->valuesIndex(position));
+    if (set >= firstStyled_.size()) {
+      firstStyled_.resize(static_cast<size_t>(list->distinctCount()), -1);
+      keys_.resize(firstStyled_.size(), 0);
+    }
+    int32_t &first = firstStyled_[set];
+    if (!hasStyle(list->styleId(position), noStyle_)) return first != position;
+    if (first >= 0 && first <= position) return true;
+    if (first < 0) keys_[set] = VKPDFCharAttributesExactKey(context, list->values(position));
+    std::vector<int32_t> &bucket = buckets_[keys_[set]];
+    if (first >= 0) bucket.erase(std::lower_bound(bucket.begin(), bucket.end(), first));
+    bucket.insert(std::upper_bound(bucket.begin(), bucket.end(), position), position);
+    first = position;
+    return true;
+  }
+
+  const void *list_ = nullptr;
+  uint32_t criteria_ = 0;
+  int32_t noStyle_ = 0;
+  uint32_t epoch_ = 0;
+  size_t followed_ = 0;
+  int32_t count_ = 0;
+  std::vector<int32_t> firstStyled_;  // by set; -1: no record of the set has a style
+  std::vector<uint64_t> keys_;        // by set, once it has a styled record
+  std::unordered_map<uint64_t, std::vector<int32_t>> buckets_;
+};
+
 }  // namespace
 
 struct VKPDFAttributeIndexes {
   // Character records by their exact fields and tracking cell (equality),
-  // and by their exact fields alone (styles, which ignore tracking).
+  // and styled ones by their exact fields alone (styles, which ignore
+  // tracking).
   BucketIndex<VKPDFCharAttributes> charEqual{
       VKPDFCharAttributesExactKey, VKPDFCharAttributesTrackingCell, VKPDFCharAttributesValueKey,
       VKPDFCharAttributesSameValues};
-  BucketIndex<VKPDFCharAttributes> charStyled{VKPDFCharAttributesExactKey, nullptr};
+  StyledCharSets charStyled;
   BucketIndex<VKPDFParaAttributes> para{VKPDFParaAttributesExactKey,
                                         VKPDFParaAttributesLeftIndentCell};
 };
@@ -261,11 +341,9 @@ int32_t VKPDFFindStyledCharAttributes(VKPDFContext *context, const VKPDFCharAttr
   if (context == nullptr || record == nullptr) return -1;
   const VKPDFCharAttributeStore *list = context->reconstruction->charAttributes;
   if (list == nullptr) return -1;
-  const auto values = charValues(list);
   return indexesOf(context)->charStyled.first(
-      context, list, list->count(), values, noSets, *record, [&](int32_t position) {
-        if (!hasStyle(list->styleId(position), noStyle)) return false;
-        const VKPDFCharAttributes &candidate = values(position);
+      context, list, noStyle, *record, [&](int32_t position) {
+        const VKPDFCharAttributes &candidate = list->values(position);
         return VKPDFCharAttributesMatchA(context, &candidate, record) &&
                VKPDFCharAttributesMatchB(context, &candidate, record);
       });
