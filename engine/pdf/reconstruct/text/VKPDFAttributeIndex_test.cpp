@@ -147,18 +147,34 @@ TEST(VKPDFAttributeIndex, FollowsAListThatWasReleased) {
 
 // Records gain styles after they are listed, in any order, lose them, and
 // take the style without formatting: the styled look-up still answers what
-// a walk of the list answers, also when records of one set of values gain a
-// style before an earlier record of their set does.
+// a walk of the list answers, also when records of one set of values, or of
+// sets that differ only in fields the tests do not read (tracking, scales),
+// gain a style before an earlier one does, and when it remembers answers
+// for probes that name the listed record they copy.
 TEST(VKPDFAttributeIndex, StyledLookUpFollowsStylesSetLater) {
   std::mt19937 random(11);
   constexpr int32_t kNoStyle = 1;
   for (uint32_t criteria : {0x7FFFEFu, 0x1u | 0x4u, 0x0u}) {
     VKPDFReconstructionContext context;
     context.reconstruction->styleCriteria = criteria;
-    // Few sets of values, so that each set holds many records.
+    // Few sets of values, so that each set holds many records, and sets
+    // alike but for one field.
     std::vector<VKPDFCharAttributes> pool;
-    for (int made = 0; made < 6; ++made) pool.push_back(randomChar(&random));
-    for (int round = 0; round < 400; ++round) {
+    for (int made = 0; made < 4; ++made) {
+      const VKPDFCharAttributes base = randomChar(&random);
+      for (const double tracking : {0.0, 0.5}) {
+        pool.push_back(base);
+        pool.back().tracking = tracking;
+      }
+      pool.push_back(base);
+      pool.back().horizontalScale = 2;
+      // Alike but for a field the tests do read.
+      pool.push_back(base);
+      pool.back().baselineShift += 0.5;
+      pool.push_back(base);
+      pool.back().paint.fillTint -= 0.5;
+    }
+    for (int round = 0; round < 600; ++round) {
       VKPDFCharAttributes record = pool[random() % pool.size()];
       record.styleId = round % 7 == 0 ? 5 : 0;
       ASSERT_NE(VKPDFAppendCharAttributes(&context, record), 0);
@@ -172,14 +188,21 @@ TEST(VKPDFAttributeIndex, StyledLookUpFollowsStylesSetLater) {
                                 : kind == 1 ? kNoStyle
                                             : 2 + static_cast<int32_t>(kind));
       }
-      const VKPDFCharAttributes probe =
-          round % 2 == 0 ? pool[random() % pool.size()] : randomChar(&random);
+      // A listed record with a tracking of its own, as a story's run asks.
+      const auto listed = static_cast<int32_t>(random() % static_cast<uint32_t>(list->count()));
+      VKPDFCharAttributes copy = list->at(listed);
+      copy.tracking = 0.25 * static_cast<double>(random() % 3);
+      const bool named = round % 3 == 0;
+      const VKPDFCharAttributes probe = named            ? copy
+                                        : round % 3 == 1 ? pool[random() % pool.size()]
+                                                         : randomChar(&random);
       auto styled = [&](const VKPDFCharAttributes &candidate) {
         return candidate.styleId != 0 && candidate.styleId != kNoStyle &&
                VKPDFCharAttributesMatchA(&context, &candidate, &probe) &&
                VKPDFCharAttributesMatchB(&context, &candidate, &probe);
       };
-      ASSERT_EQ(VKPDFFindStyledCharAttributes(&context, &probe, kNoStyle), walk(&context, styled))
+      ASSERT_EQ(VKPDFFindStyledCharAttributes(&context, &probe, kNoStyle, named ? listed : -1),
+                walk(&context, styled))
           << "round " << round;
     }
     // Under another style without formatting the records of style 2 and 3
