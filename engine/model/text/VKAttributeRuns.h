@@ -4,6 +4,7 @@
 // with its attribute dictionary, and the runs the readers that decode
 // formatting themselves keep with a whole attribute record.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/foundation/containers/VKBinaryDict.h"
@@ -37,6 +38,12 @@ class VKAttributesRun : public VKModelObject<VKAttributesRunRec> {
   // Copies the other run's record and takes over its attribute dictionary,
   // leaving the other run without one.
   void takeOver(VKAttributesRun *other);
+
+  // A document holds its runs by the hundred thousand: they take places
+  // of their own instead of a heap allocation each (all but under the
+  // address sanitizer, which then keeps watch over each run).
+  static void *operator new(size_t size);
+  static void operator delete(void *memory, size_t size);
 
  protected:
   ~VKAttributesRun() override = default;

@@ -192,15 +192,158 @@ class BucketIndex {
 
 bool hasStyle(int32_t styleId, int32_t noStyle) { return styleId != 0 && styleId != noStyle; }
 
+// The styled character records by bucket key, one for each class of
+// values: records of one class hold the same bits in every field the styled
+// look-up's tests and its bucket key read, so they pass or fail together,
+// and only the first styled record of a class, in list order, can be an
+// answer. The store's sets of values, which tell trackings and scales
+// apart too, are sorted into classes once each. The index follows the
+// store's log of style changes; a record that loses its style, another
+// list, other criteria or another style without formatting index the list
+// anew.
+class StyledCharSets {
+ public:
+  // The first position, in list order, whose record carries a style and
+  // passes test(position) among those of probe's bucket; -1 when none does.
+  // With listedAs, the index of a listed record whose values probe holds
+  // (but for fields the tests do not read), the answer is remembered for
+  // the record's class until its bucket changes.
+  template <typename Test>
+  int32_t first(const VKPDFContext *context, const VKPDFCharAttributeStore *list, int32_t noStyle,
+                const VKPDFCharAttributes &probe, int32_t listedAs, Test test) {
+    follow(context, list, noStyle);
+    Answer *answer = nullptr;
+    if (listedAs >= 0 && listedAs < list->count()) {
+      const auto kind = static_cast<size_t>(classOf(list, listedAs));
+      if (kind >= answers_.size()) answers_.resize(classes_.size());
+      answer = &answers_[kind];
+      if (answer->bucket != nullptr && answer->bucket->version == answer->version)
+        return answer->position;
+    }
+    const uint64_t key = VKPDFCharAttributesExactKey(context, probe);
+    const Bucket *bucket = nullptr;
+    if (answer != nullptr) {
+      // The bucket is made if missing, so that a style gained in it later
+      // tells the remembered answer apart.
+      bucket = &buckets_[key];
+    } else if (const auto found = buckets_.find(key); found != buckets_.end()) {
+      bucket = &found->second;
+    }
+    int32_t position = -1;
+    if (bucket != nullptr) {
+      for (const int32_t candidate : bucket->positions) {
+        if (test(candidate)) {
+          position = candidate;
+          break;
+        }
+      }
+    }
+    if (answer != nullptr) *answer = Answer{bucket, bucket->version, position};
+    return position;
+  }
+
+ private:
+  struct Bucket {
+    std::vector<int32_t> positions;  // in list order
+    uint32_t version = 0;            // counts the changes of positions
+  };
+  struct Class {
+    int32_t sample = 0;        // a position whose record is of the class
+    int32_t firstStyled = -1;  // -1: no record of the class has a style
+    uint64_t key = 0;          // the bucket key, once a record has a style
+  };
+  struct Answer {
+    const Bucket *bucket = nullptr;  // null: none remembered
+    uint32_t version = 0;
+    int32_t position = -1;
+  };
+
+  void follow(const VKPDFContext *context, const VKPDFCharAttributeStore *list, int32_t noStyle) {
+    const std::vector<int32_t> &changes = list->styleChanges();
+    const uint32_t criteria = context->reconstruction->styleCriteria;
+    bool anew = list != list_ || criteria != criteria_ || noStyle != noStyle_ ||
+                list->styleChangesEpoch() != epoch_ || changes.size() < followed_ ||
+                list->count() < count_;
+    for (; !anew && followed_ < changes.size(); ++followed_)
+      anew = !admit(context, list, changes[followed_]);
+    if (anew) {
+      answers_.clear();
+      buckets_.clear();
+      classes_.clear();
+      classOfSet_.clear();
+      classesByHash_.clear();
+      list_ = list;
+      criteria_ = criteria;
+      noStyle_ = noStyle;
+      epoch_ = list->styleChangesEpoch();
+      for (int32_t position = 0; position < list->count(); ++position)
+        admit(context, list, position);
+      followed_ = changes.size();
+    }
+    count_ = list->count();
+  }
+
+  // The class of the record at position, sorted into one when its set of
+  // values is met for the first time.
+  int32_t classOf(const VKPDFCharAttributeStore *list, int32_t position) {
+    const auto set = static_cast<size_t>(list->valuesIndex(position));
+    if (set >= classOfSet_.size())
+      classOfSet_.resize(static_cast<size_t>(list->distinctCount()), -1);
+    if (classOfSet_[set] >= 0) return classOfSet_[set];
+    const VKPDFCharAttributes &values = list->values(position);
+    std::vector<int32_t> &alike = classesByHash_[VKPDFCharAttributesStyleValueKey(values)];
+    for (const int32_t kind : alike) {
+      if (VKPDFCharAttributesSameStyleValues(list->values(classes_[kind].sample), values))
+        return classOfSet_[set] = kind;
+    }
+    classes_.push_back(Class{position});
+    alike.push_back(static_cast<int32_t>(classes_.size() - 1));
+    return classOfSet_[set] = alike.back();
+  }
+
+  // Takes in the record at position as it is now; false when it was the
+  // first styled record of its class and has lost its style.
+  bool admit(const VKPDFContext *context, const VKPDFCharAttributeStore *list, int32_t position) {
+    if (position < 0 || position >= list->count()) return true;
+    Class &kind = classes_[static_cast<size_t>(classOf(list, position))];
+    if (!hasStyle(list->styleId(position), noStyle_)) return kind.firstStyled != position;
+    if (kind.firstStyled >= 0 && kind.firstStyled <= position) return true;
+    if (kind.firstStyled < 0)
+      kind.key = VKPDFCharAttributesExactKey(context, list->values(position));
+    Bucket &bucket = buckets_[kind.key];
+    std::vector<int32_t> &positions = bucket.positions;
+    if (kind.firstStyled >= 0)
+      positions.erase(std::lower_bound(positions.begin(), positions.end(), kind.firstStyled));
+    positions.insert(std::upper_bound(positions.begin(), positions.end(), position), position);
+    ++bucket.version;
+    kind.firstStyled = position;
+    return true;
+  }
+
+  const void *list_ = nullptr;
+  uint32_t criteria_ = 0;
+  int32_t noStyle_ = 0;
+  uint32_t epoch_ = 0;
+  size_t followed_ = 0;
+  int32_t count_ = 0;
+  std::vector<Class> classes_;
+  std::vector<int32_t> classOfSet_;  // by set of values; -1: not sorted yet
+  std::unordered_map<uint64_t, std::vector<int32_t>> classesByHash_;
+  // A node table: its buckets stay where they are as others are added.
+  std::unordered_map<uint64_t, Bucket> buckets_;
+  std::vector<Answer> answers_;  // by class
+};
+
 }  // namespace
 
 struct VKPDFAttributeIndexes {
   // Character records by their exact fields and tracking cell (equality),
-  // and by their exact fields alone (styles, which ignore tracking).
+  // and styled ones by their exact fields alone (styles, which ignore
+  // tracking).
   BucketIndex<VKPDFCharAttributes> charEqual{
       VKPDFCharAttributesExactKey, VKPDFCharAttributesTrackingCell, VKPDFCharAttributesValueKey,
       VKPDFCharAttributesSameValues};
-  BucketIndex<VKPDFCharAttributes> charStyled{VKPDFCharAttributesExactKey, nullptr};
+  StyledCharSets charStyled;
   BucketIndex<VKPDFParaAttributes> para{VKPDFParaAttributesExactKey,
                                         VKPDFParaAttributesLeftIndentCell};
 };
@@ -257,15 +400,13 @@ int32_t VKPDFFindEqualCharAttributes(VKPDFContext *context, const VKPDFCharAttri
 }
 
 int32_t VKPDFFindStyledCharAttributes(VKPDFContext *context, const VKPDFCharAttributes *record,
-                                      int32_t noStyle) {
+                                      int32_t noStyle, int32_t listedAs) {
   if (context == nullptr || record == nullptr) return -1;
   const VKPDFCharAttributeStore *list = context->reconstruction->charAttributes;
   if (list == nullptr) return -1;
-  const auto values = charValues(list);
   return indexesOf(context)->charStyled.first(
-      context, list, list->count(), values, noSets, *record, [&](int32_t position) {
-        if (!hasStyle(list->styleId(position), noStyle)) return false;
-        const VKPDFCharAttributes &candidate = values(position);
+      context, list, noStyle, *record, listedAs, [&](int32_t position) {
+        const VKPDFCharAttributes &candidate = list->values(position);
         return VKPDFCharAttributesMatchA(context, &candidate, record) &&
                VKPDFCharAttributesMatchB(context, &candidate, record);
       });

@@ -18,8 +18,11 @@ struct VKPDFParaAttributes;
 int32_t VKPDFFindEqualCharAttributes(VKPDFContext *context, const VKPDFCharAttributes *record);
 // The index of the first record that carries a style (neither 0 nor
 // noStyle) and passes the first two character tests; -1 when there is none.
+// listedAs, when not -1, is the index of a listed record whose values record
+// holds but perhaps for its tracking, which the tests do not read: the
+// answer is then remembered for the records of those values.
 int32_t VKPDFFindStyledCharAttributes(VKPDFContext *context, const VKPDFCharAttributes *record,
-                                      int32_t noStyle);
+                                      int32_t noStyle, int32_t listedAs = -1);
 // The same two look-ups for paragraph records, whose equality is their two
 // tests; the styled look-up passes over record itself when it is listed.
 int32_t VKPDFFindEqualParaAttributes(VKPDFContext *context, const VKPDFParaAttributes *record);
@@ -42,6 +45,12 @@ bool VKPDFCharAttributesTrackingCell(const VKPDFContext *context, const VKPDFCha
 uint64_t VKPDFCharAttributesValueKey(const VKPDFContext *context,
                                      const VKPDFCharAttributes &record);
 bool VKPDFCharAttributesSameValues(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b);
+// A hash of every field the first two character tests and the exact key
+// read, whatever the criteria, and the test that two records hold the same
+// bits in all of them: records alike under it pass or fail those tests
+// together and share a bucket, whatever their tracking or scales.
+uint64_t VKPDFCharAttributesStyleValueKey(const VKPDFCharAttributes &record);
+bool VKPDFCharAttributesSameStyleValues(const VKPDFCharAttributes &a, const VKPDFCharAttributes &b);
 uint64_t VKPDFParaAttributesExactKey(const VKPDFContext *context,
                                      const VKPDFParaAttributes &record);
 bool VKPDFParaAttributesLeftIndentCell(const VKPDFContext *context,

@@ -14,6 +14,7 @@
 #include "engine/foundation/containers/VKData.h"
 #include "engine/pdf/reconstruct/VKPDFReconstructionState.h"
 #include "engine/pdf/reconstruct/text/VKPDFAttributeIndex.h"
+#include "engine/pdf/reconstruct/text/VKPDFCharAttributeStore.h"
 #include "engine/pdf/reconstruct/text/VKPDFTextAttributes.h"
 #include "engine/pdf/reconstruct/text/testing/VKPDFGeneratedStylesTesting.h"
 
@@ -142,6 +143,81 @@ TEST(VKPDFAttributeIndex, FollowsAListThatWasReleased) {
   VKPDFAppendCharAttributes(&context, charRecord("Times", 10));
   VKPDFAppendCharAttributes(&context, record);
   EXPECT_EQ(VKPDFFindEqualCharAttributes(&context, &record), 1);
+}
+
+// Records gain styles after they are listed, in any order, lose them, and
+// take the style without formatting: the styled look-up still answers what
+// a walk of the list answers, also when records of one set of values, or of
+// sets that differ only in fields the tests do not read (tracking, scales),
+// gain a style before an earlier one does, and when it remembers answers
+// for probes that name the listed record they copy.
+TEST(VKPDFAttributeIndex, StyledLookUpFollowsStylesSetLater) {
+  std::mt19937 random(11);
+  constexpr int32_t kNoStyle = 1;
+  for (uint32_t criteria : {0x7FFFEFu, 0x1u | 0x4u, 0x0u}) {
+    VKPDFReconstructionContext context;
+    context.reconstruction->styleCriteria = criteria;
+    // Few sets of values, so that each set holds many records, and sets
+    // alike but for one field.
+    std::vector<VKPDFCharAttributes> pool;
+    for (int made = 0; made < 4; ++made) {
+      const VKPDFCharAttributes base = randomChar(&random);
+      for (const double tracking : {0.0, 0.5}) {
+        pool.push_back(base);
+        pool.back().tracking = tracking;
+      }
+      pool.push_back(base);
+      pool.back().horizontalScale = 2;
+      // Alike but for a field the tests do read.
+      pool.push_back(base);
+      pool.back().baselineShift += 0.5;
+      pool.push_back(base);
+      pool.back().paint.fillTint -= 0.5;
+    }
+    for (int round = 0; round < 600; ++round) {
+      VKPDFCharAttributes record = pool[random() % pool.size()];
+      record.styleId = round % 7 == 0 ? 5 : 0;
+      ASSERT_NE(VKPDFAppendCharAttributes(&context, record), 0);
+      VKPDFCharAttributeStore *list = context.reconstruction->charAttributes;
+      const int32_t changes = static_cast<int32_t>(random() % 3);
+      for (int32_t change = 0; change < changes; ++change) {
+        const auto index = static_cast<int32_t>(random() % static_cast<uint32_t>(list->count()));
+        // Mostly styles gained; now and then one lost or none made.
+        const uint32_t kind = random() % 10;
+        list->setStyleId(index, kind == 0   ? 0
+                                : kind == 1 ? kNoStyle
+                                            : 2 + static_cast<int32_t>(kind));
+      }
+      // A listed record with a tracking of its own, as a story's run asks.
+      const auto listed = static_cast<int32_t>(random() % static_cast<uint32_t>(list->count()));
+      VKPDFCharAttributes copy = list->at(listed);
+      copy.tracking = 0.25 * static_cast<double>(random() % 3);
+      const bool named = round % 3 == 0;
+      const VKPDFCharAttributes probe = named            ? copy
+                                        : round % 3 == 1 ? pool[random() % pool.size()]
+                                                         : randomChar(&random);
+      auto styled = [&](const VKPDFCharAttributes &candidate) {
+        return candidate.styleId != 0 && candidate.styleId != kNoStyle &&
+               VKPDFCharAttributesMatchA(&context, &candidate, &probe) &&
+               VKPDFCharAttributesMatchB(&context, &candidate, &probe);
+      };
+      ASSERT_EQ(VKPDFFindStyledCharAttributes(&context, &probe, kNoStyle, named ? listed : -1),
+                walk(&context, styled))
+          << "round " << round;
+    }
+    // Under another style without formatting the records of style 2 and 3
+    // do not count as styled, and those of style 1 do.
+    const VKPDFCharAttributes probe = context.reconstruction->charAttributes->values(0);
+    auto styledUnder = [&](int32_t noStyle) {
+      return walk(&context, [&](const VKPDFCharAttributes &candidate) {
+        return candidate.styleId != 0 && candidate.styleId != noStyle &&
+               VKPDFCharAttributesMatchA(&context, &candidate, &probe) &&
+               VKPDFCharAttributesMatchB(&context, &candidate, &probe);
+      });
+    };
+    EXPECT_EQ(VKPDFFindStyledCharAttributes(&context, &probe, 3), styledUnder(3));
+    EXPECT_EQ(VKPDFFindStyledCharAttributes(&context, &probe, kNoStyle), styledUnder(kNoStyle));
+  }
 }
 
 // An answer given once is given again to a probe of the same values, but

@@ -240,6 +240,33 @@ bool VKPDFCharAttributesSameValues(const VKPDFCharAttributes &a, const VKPDFChar
          sameBits(a.verticalScale, b.verticalScale);
 }
 
+// The fonts are the run-font table's single copies, so their addresses
+// stand for their names and programs.
+uint64_t VKPDFCharAttributesStyleValueKey(const VKPDFCharAttributes &record) {
+  uint64_t key = VKHashStep(0, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(record.font)));
+  key = VKHashStep(key, static_cast<uint32_t>(record.languageNumber));
+  key = VKHashStep(key,
+                   (static_cast<uint64_t>(static_cast<uint32_t>(record.paint.fillColorId)) << 32) |
+                       static_cast<uint32_t>(record.paint.strokeColorId));
+  key = VKHashStep(key, (static_cast<uint64_t>(record.renderMode) << 16) | record.attributeFlags);
+  for (double value :
+       {record.fontSize, record.paint.fillTint, record.paint.strokeTint, record.baselineShift}) {
+    key = stepBits(key, value);
+  }
+  return VKHashFinish(key);
+}
+
+bool VKPDFCharAttributesSameStyleValues(const VKPDFCharAttributes &a,
+                                        const VKPDFCharAttributes &b) {
+  return a.font == b.font && a.languageNumber == b.languageNumber &&
+         a.paint.fillColorId == b.paint.fillColorId &&
+         a.paint.strokeColorId == b.paint.strokeColorId && a.renderMode == b.renderMode &&
+         a.attributeFlags == b.attributeFlags && sameBits(a.fontSize, b.fontSize) &&
+         sameBits(a.paint.fillTint, b.paint.fillTint) &&
+         sameBits(a.paint.strokeTint, b.paint.strokeTint) &&
+         sameBits(a.baselineShift, b.baselineShift);
+}
+
 bool VKPDFCharAttributesTrackingCell(const VKPDFContext *context, const VKPDFCharAttributes &record,
                                      int64_t *cell) {
   if ((criteria(context) & kCriteriaTracking) == 0) return false;

@@ -112,11 +112,28 @@ int32_t VKPDFCharAttributeStore::append(const VKPDFCharAttributes &record) {
       values = static_cast<int32_t>(distinct_.size() - 1);
       placeHash(HashSlot{hash, values});
     }
+    if (record.styleId != 0) logStyleChange(count());
     slots_.push_back(Slot{values, record.styleId});
   } catch (const std::bad_alloc &) {
     return 0;
   }
   return count();
+}
+
+void VKPDFCharAttributeStore::setStyleId(int32_t index, int32_t styleId) {
+  Slot &slot = slots_[index];
+  if (slot.styleId == styleId) return;
+  slot.styleId = styleId;
+  logStyleChange(index);
+}
+
+void VKPDFCharAttributeStore::logStyleChange(int32_t index) {
+  try {
+    styleChanges_.push_back(index);
+  } catch (const std::bad_alloc &) {
+    styleChanges_.clear();
+    ++styleChangesEpoch_;
+  }
 }
 
 void VKPDFCharAttributeStore::placeHash(const HashSlot &slot) {

@@ -30,7 +30,16 @@ class VKPDFCharAttributeStore {
   // 0 in the order records first hold them.
   int32_t valuesIndex(int32_t index) const { return slots_[index].values; }
   int32_t styleId(int32_t index) const { return slots_[index].styleId; }
-  void setStyleId(int32_t index, int32_t styleId) { slots_[index].styleId = styleId; }
+  void setStyleId(int32_t index, int32_t styleId);
+  // The indices of the records whose style id was set, in the order it was
+  // (appended with one, or changed after), so that a look-up that keeps the
+  // styled records apart reads on from where it stopped instead of walking
+  // the list. An index may be listed more than once, or once too often for a
+  // record whose append failed: readers take each record's style as it is
+  // now. A log that could not grow is emptied and its epoch counts on; the
+  // readers then start again from the records themselves.
+  const std::vector<int32_t> &styleChanges() const { return styleChanges_; }
+  uint32_t styleChangesEpoch() const { return styleChangesEpoch_; }
 
  private:
   struct Slot {
@@ -40,6 +49,9 @@ class VKPDFCharAttributeStore {
   // A deque: the sets stay where they are as more are added.
   std::deque<VKPDFCharAttributes> distinct_;
   std::vector<Slot> slots_;
+  std::vector<int32_t> styleChanges_;
+  uint32_t styleChangesEpoch_ = 0;
+  void logStyleChange(int32_t index);
   // The positions in distinct_ of the sets by the hash of their values, in
   // an open-addressed table: a look-up for every record reads one slot and,
   // on a match, one set, where a node table reads a bucket, a node and a

@@ -519,7 +519,8 @@ void buildCharacterRuns(VKPDFContext *context, VKDocumentDataRec *document, VKSt
         if (entry.hasOwnTracking != 0) record.tracking = entry.ownTracking;
         VKPDFCharAttributes *attributes = &record;
         if (attributes->styleId == 0 || attributes->styleId == noStyle) {
-          const int32_t style = VKPDFMakeCharStyle(context, attributes);
+          // The record holds the listed one's values but for its tracking.
+          const int32_t style = VKPDFMakeCharStyle(context, attributes, index);
           attributes->styleId = style != 0 ? style : noStyle;
           list->setStyleId(index, attributes->styleId);
         }

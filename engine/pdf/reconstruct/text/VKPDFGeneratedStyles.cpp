@@ -329,14 +329,15 @@ VKBulletStyle *addBulletStyle(VKPDFContext *context, const VKPDFListLabel &label
 
 // The character records are never handed out in place: a record asked
 // about is a copy, and the record listed under its number is the same one.
-int32_t VKPDFFindMatchingCharStyle(VKPDFContext *context, const VKPDFCharAttributes *record) {
+int32_t VKPDFFindMatchingCharStyle(VKPDFContext *context, const VKPDFCharAttributes *record,
+                                   int32_t listedAs) {
   VKDocumentDataRec *document = VKPDFOwnerData(context);
   if (context == nullptr) return 0;
   const int32_t noStyle = document != nullptr ? noStyleID(document->characterStyleGroup) : 0;
   const VKPDFCharAttributeStore *list = context->reconstruction->charAttributes;
   if (list == nullptr || record == nullptr) return 0;
   if (!hasStyle(record->styleId, noStyle)) {
-    const int32_t found = VKPDFFindStyledCharAttributes(context, record, noStyle);
+    const int32_t found = VKPDFFindStyledCharAttributes(context, record, noStyle, listedAs);
     return found >= 0 ? list->styleId(found) : 0;
   }
   for (int32_t index = 0; index < list->count(); ++index) {
@@ -360,10 +361,10 @@ int32_t VKPDFFindMatchingParaStyle(VKPDFContext *context, const VKPDFParaAttribu
                            VKPDFFindStyledParaAttributes);
 }
 
-int32_t VKPDFMakeCharStyle(VKPDFContext *context, VKPDFCharAttributes *record) {
+int32_t VKPDFMakeCharStyle(VKPDFContext *context, VKPDFCharAttributes *record, int32_t listedAs) {
   VKDocumentDataRec *document = VKPDFOwnerData(context);
   if (document == nullptr || record == nullptr) return 0;
-  if (const int32_t found = VKPDFFindMatchingCharStyle(context, record)) return found;
+  if (const int32_t found = VKPDFFindMatchingCharStyle(context, record, listedAs)) return found;
   VKStylesGroup *family = styleFamily(&document->characterStyleGroup, kVKStyleCharacter);
   if (family == nullptr) return 0;
   VKUniStr1024 name;

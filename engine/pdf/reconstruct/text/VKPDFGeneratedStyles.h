@@ -13,8 +13,13 @@ struct VKPDFContext;
 struct VKCharAttribs;
 struct VKParaAttribs;
 
-int32_t VKPDFFindMatchingCharStyle(VKPDFContext *context, const VKPDFCharAttributes *record);
-int32_t VKPDFMakeCharStyle(VKPDFContext *context, VKPDFCharAttributes *record);
+// listedAs: -1, or the index of the listed record whose values record
+// holds but perhaps for its tracking (which no style reads), so that the
+// style found for those values is remembered.
+int32_t VKPDFFindMatchingCharStyle(VKPDFContext *context, const VKPDFCharAttributes *record,
+                                   int32_t listedAs = -1);
+int32_t VKPDFMakeCharStyle(VKPDFContext *context, VKPDFCharAttributes *record,
+                           int32_t listedAs = -1);
 void VKPDFCharStyleName(VKPDFContext *context, const VKPDFCharAttributes *record,
                         VKUniStr1024 *name);
 int32_t VKPDFFindMatchingParaStyle(VKPDFContext *context, const VKPDFParaAttributes *record);

@@ -94,19 +94,22 @@ uint64_t VKPDFFindLeaderPattern(const VKPDFTextLine *line) {
   if (characters == nullptr) return 0;
   int32_t start = 0;
   while (start < end - kGroupSize && characters[start].code == kSpace) ++start;
-  // A group of either kind holds leader characters only: counting those in
-  // the group's window as it slides asks for the kind only where one can
-  // be, instead of at every character of the line's text.
-  int32_t leaderChars = 0;
-  for (int32_t index = start; index < start + kGroupSize - 1 && index < end; ++index)
-    leaderChars += isLeaderChar(characters[index].code) ? 1 : 0;
-  for (int32_t position = start; position < end - kGroupSize; ++position) {
-    leaderChars += isLeaderChar(characters[position + kGroupSize - 1].code) ? 1 : 0;
-    const bool onlyLeaderChars = leaderChars == kGroupSize;
-    leaderChars -= isLeaderChar(characters[position].code) ? 1 : 0;
-    if (!onlyLeaderChars) continue;
+  // A group of either kind holds leader characters only: a window with any
+  // other character, read from its end, moves on past the last such one, so
+  // that most of a line's characters are never read and the kind is asked
+  // only where one can be.
+  for (int32_t position = start; position < end - kGroupSize;) {
+    int32_t other = kGroupSize - 1;
+    while (other >= 0 && isLeaderChar(characters[position + other].code)) --other;
+    if (other >= 0) {
+      position += other + 1;
+      continue;
+    }
     const uint64_t kind = groupKindAt(characters, position, end);
-    if (kind == 0) continue;
+    if (kind == 0) {
+      ++position;
+      continue;
+    }
     if (position == 0) return 0;
     int32_t followingGroups = 0;
     int32_t scan = position + kGroupSize;

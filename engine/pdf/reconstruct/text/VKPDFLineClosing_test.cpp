@@ -198,8 +198,9 @@ TEST(LineClosing, LeaderSearchAlongALine) {
       {"A   B", 0, 0},                   // three spaces make no group
       {"A....\t9", 0, kVKPDFDotLeader},  // a tab after the group
       {"A..a..b....", 0, 0},
-      {"xxA......9", 2, kVKPDFDotLeader},  // the leading characters are not text
-      {"A......9", 1, 0},                  // after them the group starts the text
+      {"A.\t. ......9", 0, kVKPDFDotLeader},  // leader characters of no group, then a group
+      {"xxA......9", 2, kVKPDFDotLeader},     // the leading characters are not text
+      {"A......9", 1, 0},                     // after them the group starts the text
       {"A...", 0, 0},
       {"", 0, 0},
   };

@@ -1,6 +1,7 @@
 #include "engine/pdf/reconstruct/text/VKPDFSpacingAccents.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/geometry/VKTolerance.h"
@@ -84,6 +85,12 @@ uint16_t precomposed(uint16_t letter, uint16_t mark) {
 }  // namespace
 
 uint16_t VKPDFCombiningAccent(uint16_t code) {
+  // Every character of a line is asked about: those outside the accents'
+  // span, letters and digits among them, are answered without the table.
+  static_assert(kAccents[0].spacing == 0x0060 && kAccents[1].spacing == 0x00A8);
+  static_assert(kAccents[std::size(kAccents) - 1].spacing == 0x02DD);
+  if (code == kAccents[0].spacing) return kAccents[0].combining;
+  if (code < kAccents[1].spacing || code > kAccents[std::size(kAccents) - 1].spacing) return 0;
   for (const AccentPair &pair : kAccents) {
     if (pair.spacing == code) return pair.combining;
   }

@@ -32,6 +32,24 @@ std::u16string attached(const std::vector<Glyph> &glyphs) {
   return text;
 }
 
+// Each spacing accent has its mark; the characters next to the first, the
+// second and the last accent's codes, and the ASCII circumflex and tilde,
+// have none.
+TEST(SpacingAccents, CombiningMarkOfEachAccent) {
+  const struct {
+    uint16_t code;
+    uint16_t mark;
+  } cases[] = {
+      {0x0060, 0x0300}, {0x00A8, 0x0308}, {0x00AF, 0x0304}, {0x00B4, 0x0301}, {0x00B8, 0x0327},
+      {0x02C6, 0x0302}, {0x02C7, 0x030C}, {0x02D8, 0x0306}, {0x02D9, 0x0307}, {0x02DA, 0x030A},
+      {0x02DB, 0x0328}, {0x02DC, 0x0303}, {0x02DD, 0x030B}, {0x005F, 0},      {0x0061, 0},
+      {0x00A7, 0},      {0x00A9, 0},      {0x02C5, 0},      {0x02DE, 0},      {0x005E, 0},
+      {0x007E, 0},      {0x0000, 0},      {0xFFFF, 0},      {0x0300, 0},
+  };
+  for (const auto &sample : cases)
+    EXPECT_EQ(VKPDFCombiningAccent(sample.code), sample.mark) << std::hex << sample.code;
+}
+
 TEST(SpacingAccents, AccentsDrawnOverALetterBecomeItsCombiningMark) {
   const struct {
     const char *name;
