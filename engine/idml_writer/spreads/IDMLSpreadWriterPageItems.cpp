@@ -226,6 +226,55 @@ bool readsAttributesAlone(ItemAttribute attribute) {
   }
 }
 
+// Bits of KeptItemValues::flags: what decides whether the record's own
+// attributes write anything, and the switches and layout constraints they
+// write.
+constexpr uint32_t kKeptTextFrame = 1u << 0;
+constexpr uint32_t kKeptEPSText = 1u << 1;
+constexpr uint32_t kKeptStoryTitle = 1u << 2;
+constexpr uint32_t kKeptLinkResource = 1u << 3;
+constexpr uint32_t kKeptOverriddenProps = 1u << 4;
+constexpr uint32_t kKeptName = 1u << 5;
+constexpr uint32_t kKeptAllowOverrides = 1u << 6;
+constexpr uint32_t kKeptVisible = 1u << 7;
+constexpr uint32_t kKeptLocked = 1u << 8;
+constexpr int kKeptHorizontalShift = 9;  // three bits of layout constraints
+constexpr int kKeptVerticalShift = 12;   // three bits of layout constraints
+
+// Whether an attribute joins a kept run of an item with these flags: it is
+// read from the dictionary alone, or from the record values of the key, or
+// it writes nothing for such an item. Self (made unique when met again) and
+// the item's own ids, texts and transform are written afresh.
+bool keptWithItem(ItemAttribute attribute, uint32_t flags) {
+  if (readsAttributesAlone(attribute)) return true;
+  switch (attribute) {
+    case kParentStory:
+    case kPreviousTextFrame:
+    case kNextTextFrame:
+      return (flags & kKeptTextFrame) == 0;
+    case kStoryTitle:
+      return (flags & kKeptStoryTitle) == 0;
+    case kLinkResourceId:
+      return (flags & kKeptLinkResource) == 0;
+    case kOverriddenPageItemProps:
+      return (flags & kKeptOverriddenProps) == 0;
+    case kName:
+      return (flags & kKeptName) == 0;
+    case kContentType:
+    case kInterfaceChangeCounts:
+    case kAllowOverrides:
+    case kHorizontalLayoutConstraints:
+    case kVerticalLayoutConstraints:
+    case kItemLayer:
+    case kLocked:
+    case kAppliedObjectStyle:
+    case kVisible:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Kept item attribute bytes stop growing past this; what was kept is
 // dropped and made again as items need it.
 constexpr size_t kMostKeptItemAttributeBytes = 16u << 20;
@@ -767,20 +816,41 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
   const std::vector<ItemAttribute> &order = attributeOrder(targetVersion);
   const bool keepRuns = itemAttributeBytesKept && output.isOpen();
   const uint64_t attributesHash = keepRuns ? VKAttributeValuesHash(attributes) : 0;
+  KeptItemValues itemValues;
   if (keepRuns) {
     hashedItemAttributes = attributes;
     hashedItemAttributesHash = attributesHash;
+    const VKData *props = record.rare.read().OverriddenPageItemProps.get();
+    const VKString *name = record.Name.get();
+    uint32_t flags = 0;
+    if (textFrame) flags |= kKeptTextFrame;
+    if (hasEPSText) flags |= kKeptEPSText;
+    if (!hasEPSText && record.rare.read().StoryTitle) flags |= kKeptStoryTitle;
+    if (linkResourceIdForItem(record.Self) != 0) flags |= kKeptLinkResource;
+    if (props != nullptr && props->length() >= static_cast<int64_t>(sizeof(int32_t))) {
+      flags |= kKeptOverriddenProps;
+    }
+    if (name != nullptr && name->length() > 0) flags |= kKeptName;
+    if ((record.itemFlags & kVKPageItemAllowOverrides) != 0) flags |= kKeptAllowOverrides;
+    if ((record.itemFlags & kVKPageItemVisible) != 0) flags |= kKeptVisible;
+    if ((record.itemFlags & kVKPageItemLocked) != 0) flags |= kKeptLocked;
+    flags |= static_cast<uint32_t>(record.HorizontalLayoutConstraints & 7) << kKeptHorizontalShift;
+    flags |= static_cast<uint32_t>(record.VerticalLayoutConstraints & 7) << kKeptVerticalShift;
+    itemValues = {record.ContentType, record.ItemLayer, record.AppliedObjectStyle, flags};
   }
   for (size_t position = 0; position < order.size(); ++position) {
-    // A run of attributes read from the dictionary alone is written as
-    // another item with equal values wrote it.
+    // A run of attributes that write the same for items of equal
+    // dictionary values and equal record values is written as another such
+    // item wrote it.
     size_t end = position;
-    while (end < order.size() && readsAttributesAlone(order[end])) ++end;
-    if (end - position < 2 || !keepRuns) {
+    if (keepRuns) {
+      while (end < order.size() && keptWithItem(order[end], itemValues.flags)) ++end;
+    }
+    if (end - position < 2) {
       writeItemAttribute(order[position]);
       continue;
     }
-    const ItemAttributesKey key{attributes, attributesHash, position};
+    const ItemAttributesKey key{attributes, attributesHash, position, itemValues};
     auto [found, added] = itemAttributeBytes.try_emplace(key);
     if (added) {
       {
@@ -801,11 +871,15 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
 
 bool IDMLSpreadWriter::ItemAttributesKey::operator==(const ItemAttributesKey &other) const {
   return attributesHash == other.attributesHash && position == other.position &&
-         VKSameAttributeValues(attributes, other.attributes);
+         item == other.item && VKSameAttributeValues(attributes, other.attributes);
 }
 
 size_t IDMLSpreadWriter::ItemAttributesKeyHash::operator()(const ItemAttributesKey &key) const {
-  return static_cast<size_t>(key.attributesHash * 31 + key.position);
+  uint64_t hash = VKHashStep(key.attributesHash, key.position);
+  hash = VKHashStep(hash, static_cast<uint32_t>(key.item.contentType));
+  hash = VKHashStep(hash, static_cast<uint32_t>(key.item.itemLayer));
+  hash = VKHashStep(hash, static_cast<uint32_t>(key.item.objectStyle));
+  return static_cast<size_t>(VKHashFinish(VKHashStep(hash, key.item.flags)));
 }
 
 bool IDMLSpreadWriter::ItemTransparencyKey::operator==(const ItemTransparencyKey &other) const {
