@@ -606,9 +606,10 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
         }
         break;
       case kInterfaceChangeCounts:
-        writeAttribute("ParentInterfaceChangeCount", "");
-        writeAttribute("TargetInterfaceChangeCount", "");
-        writeAttribute("LastUpdatedInterfaceChangeCount", "");
+        // Three empty attributes, written at once.
+        output.writeMarkup(
+            " ParentInterfaceChangeCount=\"\" TargetInterfaceChangeCount=\"\""
+            " LastUpdatedInterfaceChangeCount=\"\"");
         break;
       case kOverriddenPageItemProps:
         writeAttribute("OverriddenPageItemProps", overriddenPropsText(record));
