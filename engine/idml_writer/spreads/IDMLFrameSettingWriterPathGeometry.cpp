@@ -95,6 +95,36 @@ char *appendIndented(char *target, int32_t count, std::string_view text) {
   return target + text.size();
 }
 
+// The longest element name whose tags are put together with their
+// indentation.
+constexpr size_t kMostComposedName = 48;
+
+// Whether the tags of an element of this name at this depth can be put
+// together: the name is letters alone (as the writers' own names are), so
+// its text needs no cleaning, and it and the indentation fit.
+bool composesTags(std::string_view name, int32_t level) {
+  if (level < 0 || level > kMostComposedDepth || name.empty() || name.size() > kMostComposedName) {
+    return false;
+  }
+  for (const char c : name) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+// An element's start ("<name>") or end ("</name>") tag on a line of its
+// own at level, written at once; composesTags holds for name and level.
+void writeComposedTag(IDMLFrameSettingWriter *writer, int32_t level, bool start,
+                      std::string_view name) {
+  char text[kMostComposedDepth + kMostComposedName + 4];
+  char *end = appendIndented(text, level, start ? "<" : "</");
+  std::memcpy(end, name.data(), name.size());
+  end += name.size();
+  *end++ = '>';
+  *end++ = '\n';
+  writer->output.writeMarkup(std::string_view(text, static_cast<size_t>(end - text)));
+}
+
 // One GeometryPathType with its point array; points are written as given.
 // The start and end tags around the points, which are the writer's own
 // markup, are each put together and written at once.
@@ -221,9 +251,17 @@ int32_t IDMLFrameSettingWriter::writePathGeometry(const char *elementName, const
   const VKArray *subPaths = path ? path->record.paths.get() : nullptr;
   if (path != nullptr && subPaths == nullptr) return 0;
   const int32_t level = depth;
-  indent(level);
-  beginElement(elementName);
-  closeTag(false);
+  const std::string_view name = elementName != nullptr ? elementName : std::string_view();
+  const bool composed = composesTags(name, level);
+  if (composed) {
+    // What beginElement notes of the element it begins.
+    context.inXMLStructureElement = false;
+    writeComposedTag(this, level, true, name);
+  } else {
+    indent(level);
+    beginElement(elementName);
+    closeTag(false);
+  }
   depth = level + 1;
   if (subPaths != nullptr) {
     for (int64_t index = 0; index < subPaths->count(); ++index) {
@@ -250,8 +288,13 @@ int32_t IDMLFrameSettingWriter::writePathGeometry(const char *elementName, const
       for (const VKPoint &corner : corners) writePoint(this, corner, corner, corner);
     });
   }
-  indent(level);
-  endElement(elementName);
+  if (composed) {
+    writeComposedTag(this, level, false, name);
+    depth = level;
+  } else {
+    indent(level);
+    endElement(elementName);
+  }
   return 0;
 }
 

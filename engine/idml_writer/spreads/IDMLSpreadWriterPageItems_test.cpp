@@ -310,30 +310,32 @@ TEST(PageItemsTest, WritesPathPointsWithTheirDirections) {
 }
 
 // A path's elements are indented by the depth it is written at, however
-// deep, open and closed alike.
+// deep, open and closed alike, under the element name it is given.
 TEST(PageItemsTest, IndentsPathsAtEveryDepth) {
   VKRef<VKShape> closed = makePath({{{0, 0}, {5, 5}}}, false);
   VKRef<VKShape> open = makePath({{{0, 0}, {5, 5}}}, true);
-  for (const int32_t level : {0, 1, 30, 31, 32, 33, 40}) {
-    for (const bool isOpen : {false, true}) {
-      SCOPED_TRACE(testing::Message() << level << (isOpen ? " open" : " closed"));
-      auto tabs = [&](int32_t extra) {
-        return std::string(static_cast<size_t>(level + extra), '\t');
-      };
-      const std::string expected =
-          tabs(0) + "<PathGeometry>\n" + tabs(1) + "<GeometryPathType PathOpen=\"" +
-          (isOpen ? "true" : "false") + "\">\n" + tabs(2) + "<PathPointArray>\n" + tabs(3) +
-          "<PathPointType Anchor=\"0 0\" LeftDirection=\"0 0\" RightDirection=\"0 0\" />\n" +
-          tabs(3) +
-          "<PathPointType Anchor=\"5 5\" LeftDirection=\"5 5\" RightDirection=\"5 5\" />\n" +
-          tabs(2) + "</PathPointArray>\n" + tabs(1) + "</GeometryPathType>\n" + tabs(0) +
-          "</PathGeometry>\n";
-      WriterWithStream subject;
-      subject.writer->frameWriter->depth = level;
-      subject.writer->frameWriter->writePathGeometry("PathGeometry",
-                                                     isOpen ? open.get() : closed.get(), nullptr);
-      EXPECT_EQ(subject.output(), expected);
-      EXPECT_EQ(subject.writer->frameWriter->depth, level);
+  for (const std::string name : {"PathGeometry", "ClippingPathGeometry", "Path_Geometry2"}) {
+    for (const int32_t level : {0, 1, 30, 31, 32, 33, 40}) {
+      for (const bool isOpen : {false, true}) {
+        SCOPED_TRACE(testing::Message() << name << " " << level << (isOpen ? " open" : " closed"));
+        auto tabs = [&](int32_t extra) {
+          return std::string(static_cast<size_t>(level + extra), '\t');
+        };
+        const std::string expected =
+            tabs(0) + "<" + name + ">\n" + tabs(1) + "<GeometryPathType PathOpen=\"" +
+            (isOpen ? "true" : "false") + "\">\n" + tabs(2) + "<PathPointArray>\n" + tabs(3) +
+            "<PathPointType Anchor=\"0 0\" LeftDirection=\"0 0\" RightDirection=\"0 0\" />\n" +
+            tabs(3) +
+            "<PathPointType Anchor=\"5 5\" LeftDirection=\"5 5\" RightDirection=\"5 5\" />\n" +
+            tabs(2) + "</PathPointArray>\n" + tabs(1) + "</GeometryPathType>\n" + tabs(0) + "</" +
+            name + ">\n";
+        WriterWithStream subject;
+        subject.writer->frameWriter->depth = level;
+        subject.writer->frameWriter->writePathGeometry(name.c_str(),
+                                                       isOpen ? open.get() : closed.get(), nullptr);
+        EXPECT_EQ(subject.output(), expected);
+        EXPECT_EQ(subject.writer->frameWriter->depth, level);
+      }
     }
   }
 }
