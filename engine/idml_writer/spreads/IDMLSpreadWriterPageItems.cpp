@@ -174,7 +174,7 @@ const std::vector<ItemAttribute> &attributeOrder(int32_t targetVersion) {
 // Attributes written from the item's attribute dictionary alone (and the
 // document's swatches and stroke styles, which do not change while a
 // spread is written), or written the same for every item.
-bool readsAttributesAlone(ItemAttribute attribute) {
+constexpr bool readsAttributesAlone(ItemAttribute attribute) {
   switch (attribute) {
     case kFillColor:
     case kFillTint:
@@ -245,7 +245,7 @@ constexpr int kKeptVerticalShift = 12;   // three bits of layout constraints
 // read from the dictionary alone, or from the record values of the key, or
 // it writes nothing for such an item. Self (made unique when met again) and
 // the item's own ids, texts and transform are written afresh.
-bool keptWithItem(ItemAttribute attribute, uint32_t flags) {
+constexpr bool keptWithItem(ItemAttribute attribute, uint32_t flags) {
   if (readsAttributesAlone(attribute)) return true;
   switch (attribute) {
     case kParentStory:
@@ -273,6 +273,40 @@ bool keptWithItem(ItemAttribute attribute, uint32_t flags) {
     default:
       return false;
   }
+}
+
+// A set of item attributes, one bit each.
+using ItemAttributeSet = uint64_t;
+static_assert(kItemTransform < 64);
+
+constexpr ItemAttributeSet attributeBit(ItemAttribute attribute) {
+  return ItemAttributeSet{1} << attribute;
+}
+
+// keptWithItem as a set, made for an item at the cost of a few tests: the
+// attributes that join for every item, and those that join where the item
+// writes nothing for them.
+ItemAttributeSet keptAttributes(uint32_t flags) {
+  static constexpr uint32_t kAllWritten =
+      kKeptTextFrame | kKeptStoryTitle | kKeptLinkResource | kKeptOverriddenProps | kKeptName;
+  static constexpr ItemAttributeSet kAlways = [] {
+    ItemAttributeSet set = 0;
+    for (int attribute = kSelf; attribute <= kItemTransform; ++attribute) {
+      const auto current = static_cast<ItemAttribute>(attribute);
+      if (keptWithItem(current, kAllWritten)) set |= attributeBit(current);
+    }
+    return set;
+  }();
+  ItemAttributeSet set = kAlways;
+  if ((flags & kKeptTextFrame) == 0) {
+    set |= attributeBit(kParentStory) | attributeBit(kPreviousTextFrame) |
+           attributeBit(kNextTextFrame);
+  }
+  if ((flags & kKeptStoryTitle) == 0) set |= attributeBit(kStoryTitle);
+  if ((flags & kKeptLinkResource) == 0) set |= attributeBit(kLinkResourceId);
+  if ((flags & kKeptOverriddenProps) == 0) set |= attributeBit(kOverriddenPageItemProps);
+  if ((flags & kKeptName) == 0) set |= attributeBit(kName);
+  return set;
 }
 
 // Kept item attribute bytes stop growing past this; what was kept is
@@ -839,14 +873,13 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
     flags |= static_cast<uint32_t>(record.VerticalLayoutConstraints & 7) << kKeptVerticalShift;
     itemValues = {record.ContentType, record.ItemLayer, record.AppliedObjectStyle, flags};
   }
+  const ItemAttributeSet kept = keepRuns ? keptAttributes(itemValues.flags) : 0;
   for (size_t position = 0; position < order.size(); ++position) {
     // A run of attributes that write the same for items of equal
     // dictionary values and equal record values is written as another such
     // item wrote it.
     size_t end = position;
-    if (keepRuns) {
-      while (end < order.size() && keptWithItem(order[end], itemValues.flags)) ++end;
-    }
+    while (end < order.size() && (kept & attributeBit(order[end])) != 0) ++end;
     if (end - position < 2) {
       writeItemAttribute(order[position]);
       continue;
