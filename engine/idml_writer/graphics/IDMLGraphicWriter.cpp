@@ -257,15 +257,15 @@ int32_t IDMLGraphicWriter::writeGraphicClipAndProfile(VKPageItemRec *item) {
         linked ? link->record.fileType : 0, true, pdfDocument, (flags & kGraphicKeepFormat) != 0,
         documentType == kVKDocumentTypeQuarkXPress, context.imageFiles.get());
     extractionFailed = status != 0;
-    if (status == 0 && context.writingAhead && written.count > 0) {
-      char path[kVKCStringBufferSize];
-      VKUniStrToUTF8(&written, path);
-      context.filesExtractedAhead.emplace_back(path);
-    }
+    const bool noteWritten = status == 0 && context.writingAhead && written.count > 0;
     const bool hasPath = VKHasText(graphic.file.location.get()) || written.count > 0;
-    if (status == 0 && hasPath && (extraction % 2) == 1) {
-      char path[kVKCStringBufferSize];
-      VKUniStrToUTF8(&written, path);
+    const bool relink = status == 0 && hasPath && (extraction % 2) == 1;
+    // The written file's path, made once for both uses.
+    char path[kVKCStringBufferSize];
+    path[0] = 0;
+    if (noteWritten || relink) VKUniStrToUTF8(&written, path);
+    if (noteWritten) context.filesExtractedAhead.emplace_back(path);
+    if (relink) {
       std::string uri = "file:";
       if (path[0] != '/') uri += '/';
       uri += path;

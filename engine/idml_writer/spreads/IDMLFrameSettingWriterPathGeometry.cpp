@@ -24,6 +24,10 @@ namespace {
 constexpr uint32_t kPictureMedia = 1u << 15;
 constexpr uint32_t kPictureWithoutContour = 1u << 18;
 
+// The deepest indentation put together with an element's text; deeper
+// elements write theirs on its own.
+constexpr int32_t kMostComposedDepth = 32;
+
 // The "x y" text of a point at text; its length.
 size_t pointText(IDMLOutput &output, const VKPoint &point, char *text) {
   size_t length = static_cast<size_t>(output.formatNumber(point.x, text));
@@ -42,7 +46,11 @@ bool sameBits(const VKPoint &a, const VKPoint &b) {
 // direction with the same value.
 void writePoint(IDMLFrameSettingWriter *writer, const VKPoint &anchor, const VKPoint &left,
                 const VKPoint &right) {
-  writer->indent(writer->depth);
+  // The indentation leads the element's text, unless it is deeper than
+  // the text has room for.
+  const int32_t level = writer->depth;
+  const bool composedTabs = level >= 0 && level <= kMostComposedDepth;
+  if (!composedTabs) writer->indent(level);
   // What beginElement notes of the element it begins.
   writer->context.inXMLStructureElement = false;
   // A point's text is at most two numbers and a space; it is copied in
@@ -50,8 +58,12 @@ void writePoint(IDMLFrameSettingWriter *writer, const VKPoint &anchor, const VKP
   constexpr size_t kMostPointText = 2 * kVKIDMLNumberTextSize;
   char anchorText[2 * kVKIDMLNumberTextSize + kMostPointText];
   const size_t anchorLength = pointText(writer->output, anchor, anchorText);
-  char text[3 * (32 + 2 * kMostPointText)];
+  char text[kMostComposedDepth + 3 * (32 + 2 * kMostPointText)];
   size_t length = 0;
+  if (composedTabs) {
+    std::memset(text, '\t', static_cast<size_t>(level));
+    length = static_cast<size_t>(level);
+  }
   auto append = [&](std::string_view fragment) {
     std::memcpy(text + length, fragment.data(), fragment.size());
     length += fragment.size();
@@ -75,10 +87,67 @@ void writePoint(IDMLFrameSettingWriter *writer, const VKPoint &anchor, const VKP
   writer->output.writeMarkup(std::string_view(text, length));
 }
 
+// Appends count tabs and then text at target; the end of what it wrote.
+char *appendIndented(char *target, int32_t count, std::string_view text) {
+  std::memset(target, '\t', static_cast<size_t>(count));
+  target += count;
+  std::memcpy(target, text.data(), text.size());
+  return target + text.size();
+}
+
+// The longest element name whose tags are put together with their
+// indentation.
+constexpr size_t kMostComposedName = 48;
+
+// Whether the tags of an element of this name at this depth can be put
+// together: the name is letters alone (as the writers' own names are), so
+// its text needs no cleaning, and it and the indentation fit.
+bool composesTags(std::string_view name, int32_t level) {
+  if (level < 0 || level > kMostComposedDepth || name.empty() || name.size() > kMostComposedName) {
+    return false;
+  }
+  for (const char c : name) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+// An element's start ("<name>") or end ("</name>") tag on a line of its
+// own at level, written at once; composesTags holds for name and level.
+void writeComposedTag(IDMLFrameSettingWriter *writer, int32_t level, bool start,
+                      std::string_view name) {
+  char text[kMostComposedDepth + kMostComposedName + 4];
+  char *end = appendIndented(text, level, start ? "<" : "</");
+  std::memcpy(end, name.data(), name.size());
+  end += name.size();
+  *end++ = '>';
+  *end++ = '\n';
+  writer->output.writeMarkup(std::string_view(text, static_cast<size_t>(end - text)));
+}
+
 // One GeometryPathType with its point array; points are written as given.
+// The start and end tags around the points, which are the writer's own
+// markup, are each put together and written at once.
 template <typename WritePoints>
 void writeGeometryPath(IDMLFrameSettingWriter *writer, bool open, WritePoints writePoints) {
   const int32_t level = writer->depth;
+  if (level >= 0 && level + 1 <= kMostComposedDepth) {
+    char text[2 * kMostComposedDepth + 64];
+    char *end = appendIndented(text, level,
+                               open ? "<GeometryPathType PathOpen=\"true\">\n"
+                                    : "<GeometryPathType PathOpen=\"false\">\n");
+    end = appendIndented(end, level + 1, "<PathPointArray>\n");
+    // What beginElement notes of the elements it begins.
+    writer->context.inXMLStructureElement = false;
+    writer->output.writeMarkup(std::string_view(text, static_cast<size_t>(end - text)));
+    writer->depth = level + 2;
+    writePoints();
+    end = appendIndented(text, level + 1, "</PathPointArray>\n");
+    end = appendIndented(end, level, "</GeometryPathType>\n");
+    writer->output.writeMarkup(std::string_view(text, static_cast<size_t>(end - text)));
+    writer->depth = level;
+    return;
+  }
   writer->indent(level);
   writer->beginElement("GeometryPathType");
   writer->writeBoolAttribute("PathOpen", open);
@@ -182,9 +251,17 @@ int32_t IDMLFrameSettingWriter::writePathGeometry(const char *elementName, const
   const VKArray *subPaths = path ? path->record.paths.get() : nullptr;
   if (path != nullptr && subPaths == nullptr) return 0;
   const int32_t level = depth;
-  indent(level);
-  beginElement(elementName);
-  closeTag(false);
+  const std::string_view name = elementName != nullptr ? elementName : std::string_view();
+  const bool composed = composesTags(name, level);
+  if (composed) {
+    // What beginElement notes of the element it begins.
+    context.inXMLStructureElement = false;
+    writeComposedTag(this, level, true, name);
+  } else {
+    indent(level);
+    beginElement(elementName);
+    closeTag(false);
+  }
   depth = level + 1;
   if (subPaths != nullptr) {
     for (int64_t index = 0; index < subPaths->count(); ++index) {
@@ -211,8 +288,13 @@ int32_t IDMLFrameSettingWriter::writePathGeometry(const char *elementName, const
       for (const VKPoint &corner : corners) writePoint(this, corner, corner, corner);
     });
   }
-  indent(level);
-  endElement(elementName);
+  if (composed) {
+    writeComposedTag(this, level, false, name);
+    depth = level;
+  } else {
+    indent(level);
+    endElement(elementName);
+  }
   return 0;
 }
 

@@ -178,17 +178,30 @@ class IDMLSpreadWriter : public IDMLPartWriter {
   const VKData *linkResourceList = nullptr;
   int64_t linkResourceLength = -1;
   std::unordered_map<int32_t, int32_t> linkResourceOfItem;
+  // The values of an item's own record that the kept attribute runs read
+  // besides its attribute dictionary. They also decide which attributes
+  // join a run (an attribute joins where it writes the same for every item
+  // of these values), so equal values give runs of equal extent.
+  struct KeptItemValues {
+    int32_t contentType = 0;
+    int32_t itemLayer = 0;
+    int32_t objectStyle = 0;
+    uint32_t flags = 0;  // the kKept... bits of writePageItemAttributes
+    bool operator==(const KeptItemValues &other) const = default;
+  };
   // While a spread's items are written (the document does not change then),
   // the bytes of each run of item attributes that are read from the item's
-  // attribute dictionary alone (colours, stroke, gradients, corners), kept by
-  // the values the dictionary holds and the run's place in the attribute
-  // order: a PDF's items hold dictionaries of their own, mostly with the
-  // values of another's. The dictionaries are retained, so that their
-  // values stay to be compared.
+  // attribute dictionary (colours, stroke, gradients, corners) and the few
+  // values of its record above, kept by the values the dictionary holds,
+  // those record values and the run's place in the attribute order: a
+  // PDF's items hold dictionaries of their own, mostly with the values of
+  // another's. The dictionaries are retained, so that their values stay to
+  // be compared.
   struct ItemAttributesKey {
     const VKBinaryDict *attributes;
     uint64_t attributesHash;  // VKAttributeValuesHash of attributes
     size_t position;          // of the run's first attribute in the order
+    KeptItemValues item;
     bool operator==(const ItemAttributesKey &other) const;
   };
   struct ItemAttributesKeyHash {

@@ -174,7 +174,7 @@ const std::vector<ItemAttribute> &attributeOrder(int32_t targetVersion) {
 // Attributes written from the item's attribute dictionary alone (and the
 // document's swatches and stroke styles, which do not change while a
 // spread is written), or written the same for every item.
-bool readsAttributesAlone(ItemAttribute attribute) {
+constexpr bool readsAttributesAlone(ItemAttribute attribute) {
   switch (attribute) {
     case kFillColor:
     case kFillTint:
@@ -224,6 +224,89 @@ bool readsAttributesAlone(ItemAttribute attribute) {
     default:
       return false;
   }
+}
+
+// Bits of KeptItemValues::flags: what decides whether the record's own
+// attributes write anything, and the switches and layout constraints they
+// write.
+constexpr uint32_t kKeptTextFrame = 1u << 0;
+constexpr uint32_t kKeptEPSText = 1u << 1;
+constexpr uint32_t kKeptStoryTitle = 1u << 2;
+constexpr uint32_t kKeptLinkResource = 1u << 3;
+constexpr uint32_t kKeptOverriddenProps = 1u << 4;
+constexpr uint32_t kKeptName = 1u << 5;
+constexpr uint32_t kKeptAllowOverrides = 1u << 6;
+constexpr uint32_t kKeptVisible = 1u << 7;
+constexpr uint32_t kKeptLocked = 1u << 8;
+constexpr int kKeptHorizontalShift = 9;  // three bits of layout constraints
+constexpr int kKeptVerticalShift = 12;   // three bits of layout constraints
+
+// Whether an attribute joins a kept run of an item with these flags: it is
+// read from the dictionary alone, or from the record values of the key, or
+// it writes nothing for such an item. Self (made unique when met again) and
+// the item's own ids, texts and transform are written afresh.
+constexpr bool keptWithItem(ItemAttribute attribute, uint32_t flags) {
+  if (readsAttributesAlone(attribute)) return true;
+  switch (attribute) {
+    case kParentStory:
+    case kPreviousTextFrame:
+    case kNextTextFrame:
+      return (flags & kKeptTextFrame) == 0;
+    case kStoryTitle:
+      return (flags & kKeptStoryTitle) == 0;
+    case kLinkResourceId:
+      return (flags & kKeptLinkResource) == 0;
+    case kOverriddenPageItemProps:
+      return (flags & kKeptOverriddenProps) == 0;
+    case kName:
+      return (flags & kKeptName) == 0;
+    case kContentType:
+    case kInterfaceChangeCounts:
+    case kAllowOverrides:
+    case kHorizontalLayoutConstraints:
+    case kVerticalLayoutConstraints:
+    case kItemLayer:
+    case kLocked:
+    case kAppliedObjectStyle:
+    case kVisible:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A set of item attributes, one bit each.
+using ItemAttributeSet = uint64_t;
+static_assert(kItemTransform < 64);
+
+constexpr ItemAttributeSet attributeBit(ItemAttribute attribute) {
+  return ItemAttributeSet{1} << attribute;
+}
+
+// keptWithItem as a set, made for an item at the cost of a few tests: the
+// attributes that join for every item, and those that join where the item
+// writes nothing for them.
+ItemAttributeSet keptAttributes(uint32_t flags) {
+  static constexpr uint32_t kAllWritten =
+      kKeptTextFrame | kKeptStoryTitle | kKeptLinkResource | kKeptOverriddenProps | kKeptName;
+  static constexpr ItemAttributeSet kAlways = [] {
+    ItemAttributeSet set = 0;
+    for (int attribute = kSelf; attribute <= kItemTransform; ++attribute) {
+      const auto current = static_cast<ItemAttribute>(attribute);
+      if (keptWithItem(current, kAllWritten)) set |= attributeBit(current);
+    }
+    return set;
+  }();
+  ItemAttributeSet set = kAlways;
+  if ((flags & kKeptTextFrame) == 0) {
+    set |= attributeBit(kParentStory) | attributeBit(kPreviousTextFrame) |
+           attributeBit(kNextTextFrame);
+  }
+  if ((flags & kKeptStoryTitle) == 0) set |= attributeBit(kStoryTitle);
+  if ((flags & kKeptLinkResource) == 0) set |= attributeBit(kLinkResourceId);
+  if ((flags & kKeptOverriddenProps) == 0) set |= attributeBit(kOverriddenPageItemProps);
+  if ((flags & kKeptName) == 0) set |= attributeBit(kName);
+  return set;
 }
 
 // Kept item attribute bytes stop growing past this; what was kept is
@@ -557,9 +640,10 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
         }
         break;
       case kInterfaceChangeCounts:
-        writeAttribute("ParentInterfaceChangeCount", "");
-        writeAttribute("TargetInterfaceChangeCount", "");
-        writeAttribute("LastUpdatedInterfaceChangeCount", "");
+        // Three empty attributes, written at once.
+        output.writeMarkup(
+            " ParentInterfaceChangeCount=\"\" TargetInterfaceChangeCount=\"\""
+            " LastUpdatedInterfaceChangeCount=\"\"");
         break;
       case kOverriddenPageItemProps:
         writeAttribute("OverriddenPageItemProps", overriddenPropsText(record));
@@ -767,20 +851,40 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
   const std::vector<ItemAttribute> &order = attributeOrder(targetVersion);
   const bool keepRuns = itemAttributeBytesKept && output.isOpen();
   const uint64_t attributesHash = keepRuns ? VKAttributeValuesHash(attributes) : 0;
+  KeptItemValues itemValues;
   if (keepRuns) {
     hashedItemAttributes = attributes;
     hashedItemAttributesHash = attributesHash;
+    const VKData *props = record.rare.read().OverriddenPageItemProps.get();
+    const VKString *name = record.Name.get();
+    uint32_t flags = 0;
+    if (textFrame) flags |= kKeptTextFrame;
+    if (hasEPSText) flags |= kKeptEPSText;
+    if (!hasEPSText && record.rare.read().StoryTitle) flags |= kKeptStoryTitle;
+    if (linkResourceIdForItem(record.Self) != 0) flags |= kKeptLinkResource;
+    if (props != nullptr && props->length() >= static_cast<int64_t>(sizeof(int32_t))) {
+      flags |= kKeptOverriddenProps;
+    }
+    if (name != nullptr && name->length() > 0) flags |= kKeptName;
+    if ((record.itemFlags & kVKPageItemAllowOverrides) != 0) flags |= kKeptAllowOverrides;
+    if ((record.itemFlags & kVKPageItemVisible) != 0) flags |= kKeptVisible;
+    if ((record.itemFlags & kVKPageItemLocked) != 0) flags |= kKeptLocked;
+    flags |= static_cast<uint32_t>(record.HorizontalLayoutConstraints & 7) << kKeptHorizontalShift;
+    flags |= static_cast<uint32_t>(record.VerticalLayoutConstraints & 7) << kKeptVerticalShift;
+    itemValues = {record.ContentType, record.ItemLayer, record.AppliedObjectStyle, flags};
   }
+  const ItemAttributeSet kept = keepRuns ? keptAttributes(itemValues.flags) : 0;
   for (size_t position = 0; position < order.size(); ++position) {
-    // A run of attributes read from the dictionary alone is written as
-    // another item with equal values wrote it.
+    // A run of attributes that write the same for items of equal
+    // dictionary values and equal record values is written as another such
+    // item wrote it.
     size_t end = position;
-    while (end < order.size() && readsAttributesAlone(order[end])) ++end;
-    if (end - position < 2 || !keepRuns) {
+    while (end < order.size() && (kept & attributeBit(order[end])) != 0) ++end;
+    if (end - position < 2) {
       writeItemAttribute(order[position]);
       continue;
     }
-    const ItemAttributesKey key{attributes, attributesHash, position};
+    const ItemAttributesKey key{attributes, attributesHash, position, itemValues};
     auto [found, added] = itemAttributeBytes.try_emplace(key);
     if (added) {
       {
@@ -801,11 +905,15 @@ int32_t IDMLSpreadWriter::writePageItemAttributes(VKPageItem *item) {
 
 bool IDMLSpreadWriter::ItemAttributesKey::operator==(const ItemAttributesKey &other) const {
   return attributesHash == other.attributesHash && position == other.position &&
-         VKSameAttributeValues(attributes, other.attributes);
+         item == other.item && VKSameAttributeValues(attributes, other.attributes);
 }
 
 size_t IDMLSpreadWriter::ItemAttributesKeyHash::operator()(const ItemAttributesKey &key) const {
-  return static_cast<size_t>(key.attributesHash * 31 + key.position);
+  uint64_t hash = VKHashStep(key.attributesHash, key.position);
+  hash = VKHashStep(hash, static_cast<uint32_t>(key.item.contentType));
+  hash = VKHashStep(hash, static_cast<uint32_t>(key.item.itemLayer));
+  hash = VKHashStep(hash, static_cast<uint32_t>(key.item.objectStyle));
+  return static_cast<size_t>(VKHashFinish(VKHashStep(hash, key.item.flags)));
 }
 
 bool IDMLSpreadWriter::ItemTransparencyKey::operator==(const ItemTransparencyKey &other) const {

@@ -309,6 +309,37 @@ TEST(PageItemsTest, WritesPathPointsWithTheirDirections) {
   }
 }
 
+// A path's elements are indented by the depth it is written at, however
+// deep, open and closed alike, under the element name it is given.
+TEST(PageItemsTest, IndentsPathsAtEveryDepth) {
+  VKRef<VKShape> closed = makePath({{{0, 0}, {5, 5}}}, false);
+  VKRef<VKShape> open = makePath({{{0, 0}, {5, 5}}}, true);
+  for (const std::string name : {"PathGeometry", "ClippingPathGeometry", "Path_Geometry2"}) {
+    for (const int32_t level : {0, 1, 30, 31, 32, 33, 40}) {
+      for (const bool isOpen : {false, true}) {
+        SCOPED_TRACE(testing::Message() << name << " " << level << (isOpen ? " open" : " closed"));
+        auto tabs = [&](int32_t extra) {
+          return std::string(static_cast<size_t>(level + extra), '\t');
+        };
+        const std::string expected =
+            tabs(0) + "<" + name + ">\n" + tabs(1) + "<GeometryPathType PathOpen=\"" +
+            (isOpen ? "true" : "false") + "\">\n" + tabs(2) + "<PathPointArray>\n" + tabs(3) +
+            "<PathPointType Anchor=\"0 0\" LeftDirection=\"0 0\" RightDirection=\"0 0\" />\n" +
+            tabs(3) +
+            "<PathPointType Anchor=\"5 5\" LeftDirection=\"5 5\" RightDirection=\"5 5\" />\n" +
+            tabs(2) + "</PathPointArray>\n" + tabs(1) + "</GeometryPathType>\n" + tabs(0) + "</" +
+            name + ">\n";
+        WriterWithStream subject;
+        subject.writer->frameWriter->depth = level;
+        subject.writer->frameWriter->writePathGeometry(name.c_str(),
+                                                       isOpen ? open.get() : closed.get(), nullptr);
+        EXPECT_EQ(subject.output(), expected);
+        EXPECT_EQ(subject.writer->frameWriter->depth, level);
+      }
+    }
+  }
+}
+
 TEST(PageItemsTest, OrdersAttributesByTargetVersion) {
   const struct {
     int32_t target;
@@ -366,6 +397,76 @@ TEST(PageItemsTest, ItemsOfTheirOwnDictionariesWriteAsWrittenOneByOne) {
   EXPECT_EQ(countOf(alone, " MiterLimit=\"4\""), 5u);
   EXPECT_EQ(countOf(alone, " MiterLimit=\"4.5\""), 1u);
   EXPECT_EQ(countOf(alone, " TopLeftCornerRadius=\"3\""), 1u);
+}
+
+// Items of equal dictionary values that differ in one value of their own
+// record each (layer, style, switches, layout constraints, content type,
+// name, title, overridden properties, link resource, text frame links)
+// share no attribute bytes with the others: the spread reads as its items
+// each written alone, in both attribute orders.
+TEST(PageItemsTest, ItemsOfEqualDictionariesKeepTheirOwnRecordValues) {
+  using Change = void (*)(VKPageItemRec &);
+  const Change changes[] = {
+      [](VKPageItemRec &) {},
+      [](VKPageItemRec &) {},
+      [](VKPageItemRec &record) { record.ItemLayer = 0x77; },
+      [](VKPageItemRec &record) { record.AppliedObjectStyle = 0; },
+      [](VKPageItemRec &record) { record.itemFlags |= kVKPageItemLocked; },
+      [](VKPageItemRec &record) { record.itemFlags ^= kVKPageItemVisible; },
+      [](VKPageItemRec &record) { record.itemFlags ^= kVKPageItemAllowOverrides; },
+      [](VKPageItemRec &record) { record.HorizontalLayoutConstraints = 5; },
+      [](VKPageItemRec &record) { record.VerticalLayoutConstraints = 3; },
+      [](VKPageItemRec &record) { record.ContentType = 0; },
+      [](VKPageItemRec &record) { record.Name = VKRef<VKString>::adopt(new VKString("Logo")); },
+      [](VKPageItemRec &record) {
+        record.rare->StoryTitle = VKRef<VKString>::adopt(new VKString("Title"));
+      },
+      [](VKPageItemRec &record) {
+        const int32_t props[] = {3, 7};
+        record.rare->OverriddenPageItemProps =
+            VKRef<VKData>::adopt(new VKData(props, sizeof props));
+      },
+      [](VKPageItemRec &record) {
+        record.itemKind = kVKPageItemTextFrame;
+        record.ContentType = 2;
+        record.storyLink->NextTextFrame = 0x300;
+      },
+      [](VKPageItemRec &record) {
+        record.itemKind = kVKPageItemTextFrame;
+        record.ContentType = 2;
+        record.storyLink->NextTextFrame = 0x301;
+      },
+      [](VKPageItemRec &) {},  // the link resource's item
+      [](VKPageItemRec &) {},
+  };
+  for (const int32_t target : {3328, 3840}) {
+    SCOPED_TRACE(target);
+    ItemFixture fixture(target);
+    std::vector<VKPageItem *> items;
+    for (const Change change : changes) {
+      VKPageItem *item = fixture.add(kVKPageItemFrame, 5, 1);
+      setNumber(item->record, kStrokeWeightID, 2);
+      change(item->record);
+      items.push_back(item);
+    }
+    const int32_t resources[] = {1, 0x50, items[items.size() - 2]->record.Self};
+    fixture.subject.record()->linkResources =
+        VKRef<VKData>::adopt(new VKData(resources, sizeof resources));
+    std::string alone;
+    for (VKPageItem *item : items) alone += fixture.write(item);
+    fixture.subject.writer->context.writtenSelves.clear();
+    fixture.subject.writer->spreadWriter->writeSpreadPageItems(fixture.spread);
+    EXPECT_EQ(fixture.subject.output(), alone);
+    for (const char *written :
+         {" ItemLayer=\"u77\"", " Locked=\"true\"", " Name=\"Logo\"", " StoryTitle=\"Title\"",
+          " OverriddenPageItemProps=\"3 7\"", " LinkResourceId=\"80\"", " NextTextFrame=\"u300\"",
+          " NextTextFrame=\"u301\"", " ContentType=\"Unassigned\"",
+          " HorizontalLayoutConstraints=\"FixedDimension FlexibleDimension FixedDimension\"",
+          " VerticalLayoutConstraints=\"FlexibleDimension FixedDimension FixedDimension\""}) {
+      EXPECT_EQ(countOf(alone, written), 1u) << written;
+    }
+    EXPECT_EQ(countOf(alone, " StrokeWeight=\"2\""), items.size());
+  }
 }
 
 // Items of equal values share their transparency settings, except opacity
