@@ -67,6 +67,11 @@ class EncodingAhead {
     const int64_t area =
         fill ? std::clamp<int64_t>(fill->pendingBytes(), 0, input->length()) : int64_t{0};
     const int64_t length = input->length() - area + (fill ? fill->heldBytes() : 0);
+    // Complete bytes (no fill) name their format at once: a writer reaching
+    // the picture before a worker writes its block reads them from memory
+    // rather than wait for that write, which comes after the file's making.
+    if (spill != nullptr && !fill)
+      spill->keepFirstBytes(spillOffset, input->bytes(), input->length());
     Job job{std::move(slot), std::move(input), format,         length, area,
             spill,           spillOffset,      std::move(fill)};
     std::unique_lock<std::mutex> guard(lock_);
@@ -185,6 +190,9 @@ class EncodingAhead {
     if (job.fill) {
       job.fill->run();
       job.fill.reset();
+      // The completed bytes name their format before the file is made.
+      if (job.spill != nullptr)
+        job.spill->keepFirstBytes(job.spillOffset, job.input->bytes(), job.input->length());
     }
     // The file is made before the bytes go to the scratch file: the writer
     // soon waits for the file, while the block is read, if at all, only

@@ -26,6 +26,9 @@ constexpr int64_t kVKImageFileAheadMemory = int64_t{4} << 20;
 // for input at spillOffset (always, even for a slot given up); the file
 // waits for that in its destructor. With a fill, the input's bytes are
 // completed by it before anything else reads them, wherever the input goes.
+// The block's first bytes read without waiting for its filling from the
+// hand-over on (with a fill, from the fill's end), so that a writer naming
+// the picture's format waits only for what it takes whole.
 void VKEncodeImageFileAhead(std::shared_ptr<VKImageFileAhead> slot, VKRef<VKData> input,
                             uint32_t requestedFormat, VKSpillFile *spill = nullptr,
                             int64_t spillOffset = -1,

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -448,6 +449,52 @@ TEST_F(ImageFileAheadTest, AWriterReachingAPictureStillQueuedWaitsForItsFile) {
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(file->bytes, plain(source, kVKImageTypeTIFF));
   VKWaitForImageFilesAhead();
+}
+
+TEST_F(ImageFileAheadTest, AWriterNamesAPicturesFormatWhileItsBlockIsStillToBeWritten) {
+  // Every worker is busy when a complete picture is handed over, so its
+  // scratch block is not yet written: the writer still reads its first
+  // bytes and length at once, the same as once the block is written, and
+  // then takes the file made ahead.
+  using namespace std::chrono_literals;
+  const int32_t workers = VKImageFileSession::defaultThreadCount();
+  if (workers <= 1) GTEST_SKIP() << "no encoding workers";
+  BlockingFill::Gate gate;
+  occupyWorkers(&gate, workers);
+  VKRef<VKData> whole = SeededOpaqueTIFF(8);
+  VKImageSource source;
+  ASSERT_TRUE(VKReserveSpilledBytes(&spill_, whole->length(), &source.spilled));
+  source.ahead = slotFor(source, kVKImageTypeTIFF);
+  VKEncodeImageFileAhead(source.ahead,
+                         VKRef<VKData>::adopt(new VKData(whole->bytes(), whole->length())),
+                         kVKImageTypeTIFF, source.spilled.file.get(), source.spilled.offset);
+  const std::vector<uint8_t> head(whole->bytes(), whole->bytes() + 16);
+  auto named = std::async(std::launch::async, [&source] {
+    VKImageInput input(nullptr, &source);
+    const VKData *first = input.head();
+    return std::make_pair(
+        input.length(), first != nullptr
+                            ? std::vector<uint8_t>(first->bytes(), first->bytes() + first->length())
+                            : std::vector<uint8_t>());
+  });
+  const bool answered = named.wait_for(5s) == std::future_status::ready;
+  openGate(&gate);
+  EXPECT_TRUE(answered) << "the first bytes waited for the block";
+  const auto [length, first] = named.get();
+  EXPECT_EQ(length, whole->length());
+  EXPECT_EQ(first, head);
+  VKWaitForImageFilesAhead();
+  VKImageInput stored(nullptr, &source);
+  ASSERT_NE(stored.head(), nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(stored.head()->bytes(),
+                                 stored.head()->bytes() + stored.head()->length()),
+            head);
+  ASSERT_NE(stored.whole(), nullptr);
+  EXPECT_EQ(memcmp(stored.whole()->bytes(), whole->bytes(), static_cast<size_t>(whole->length())),
+            0);
+  std::optional<VKImageFileAhead::File> file = source.ahead->take();
+  ASSERT_TRUE(file.has_value());
+  EXPECT_EQ(file->bytes, plain(source, kVKImageTypeTIFF));
 }
 
 TEST(ImageFileAheadWakeTest, JobsHandedOverInARowReachEveryWorker) {

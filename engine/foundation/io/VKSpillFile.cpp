@@ -327,6 +327,7 @@ bool VKSpillFile::fill(int64_t offset, const uint8_t *bytes, int64_t length,
   // The block stops being waited for whatever happens below: this may run
   // on a detached worker, where nothing may throw.
   pending_.erase(offset);
+  if (!firstBytes_.empty()) firstBytes_.erase(offset);
   try {
     if (!copy.empty()) kept_.emplace(offset, std::move(copy));
   } catch (const std::bad_alloc &) {
@@ -342,36 +343,77 @@ bool VKSpillFile::fill(int64_t offset, const uint8_t *bytes, int64_t length,
   return kept;
 }
 
+void VKSpillFile::keepFirstBytes(int64_t offset, const uint8_t *bytes, int64_t length) {
+  if (bytes == nullptr || length <= 0) return;
+  FirstBytes first;
+  first.length = std::min(length, Block::kHeadBytes);
+  std::memcpy(first.bytes, bytes, static_cast<size_t>(first.length));
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    // A block filled already reads its first bytes from its own record.
+    if (pending_.count(offset) == 0) return;
+    try {
+      firstBytes_.insert_or_assign(offset, first);
+    } catch (const std::bad_alloc &) {
+      // Their reading only waits for the fill, as without them.
+      return;
+    }
+  }
+  // A reader of the first bytes may be waiting for the fill.
+  filled_.notify_all();
+}
+
 VKData *VKSpillFile::load(int64_t offset, int64_t length) const {
   if (offset < 0 || length <= 0) return nullptr;
   const std::vector<uint8_t> *kept = nullptr;
   // The blocks the range runs through, one after the other, with their
   // offsets.
   std::vector<std::pair<int64_t, Block>> parts;
+  // First bytes of a block still being filled, copied out under the lock.
+  FirstBytes first;
   {
     std::unique_lock<std::mutex> guard(lock_);
     if (!pending_.empty()) {
-      filled_.wait(guard, [&] { return pending_.count(offset) == 0; });
+      // Kept first bytes are those of a block still pending: fill lets
+      // them go.
+      const auto firstKept = [&]() -> const FirstBytes * {
+        if (firstBytes_.empty()) return nullptr;
+        const auto found = firstBytes_.find(offset);
+        return found != firstBytes_.end() && length <= found->second.length ? &found->second
+                                                                            : nullptr;
+      };
+      filled_.wait(guard, [&] { return pending_.count(offset) == 0 || firstKept() != nullptr; });
+      if (const FirstBytes *found = firstKept()) first = *found;
     }
-    if (!lost_.empty() && lost_.count(offset) != 0) return nullptr;
-    if (!kept_.empty()) {
-      auto found = kept_.find(offset);
-      // Kept blocks are never removed, so the pointer holds unlocked.
-      if (found != kept_.end()) kept = &found->second;
-    }
-    if (kept == nullptr) {
-      auto block = blocks_.upper_bound(offset);
-      if (block == blocks_.begin()) return nullptr;
-      --block;
-      for (int64_t at = offset; at < offset + length; ++block) {
-        if (block == blocks_.end() || block->first > at ||
-            at >= block->first + block->second.length) {
-          return nullptr;
+    if (first.length == 0) {
+      if (!lost_.empty() && lost_.count(offset) != 0) return nullptr;
+      if (!kept_.empty()) {
+        auto found = kept_.find(offset);
+        // Kept blocks are never removed, so the pointer holds unlocked.
+        if (found != kept_.end()) kept = &found->second;
+      }
+      if (kept == nullptr) {
+        auto block = blocks_.upper_bound(offset);
+        if (block == blocks_.begin()) return nullptr;
+        --block;
+        for (int64_t at = offset; at < offset + length; ++block) {
+          if (block == blocks_.end() || block->first > at ||
+              at >= block->first + block->second.length) {
+            return nullptr;
+          }
+          parts.emplace_back(block->first, block->second);
+          at = block->first + block->second.length;
         }
-        parts.emplace_back(block->first, block->second);
-        at = block->first + block->second.length;
       }
     }
+  }
+  if (first.length > 0) {
+    auto *data = new (std::nothrow) VKData(first.bytes, length);
+    if (data != nullptr && data->bytes() == nullptr) {
+      data->release();
+      return nullptr;
+    }
+    return data;
   }
   if (kept != nullptr) {
     // Any leading part is served, as from the file: a reader may want only

@@ -45,6 +45,14 @@ class VKSpillFile : public VKObject {
   // already made: it is not made again.
   bool fill(int64_t offset, const uint8_t *bytes, int64_t length,
             std::optional<uint64_t> *hash = nullptr, std::optional<uint64_t> known = std::nullopt);
+  // Keeps in memory the first bytes of a reserved block not yet filled,
+  // where the caller has them before the block's filling (they must be the
+  // first bytes fill is given): a read of no more than them then needs no
+  // wait for the fill, as a writer naming a picture's format by them does
+  // while the picture's block is still being written. Longer reads, and
+  // every read once the block is filled, are as before: a block whose fill
+  // fails then reads as missing.
+  void keepFirstBytes(int64_t offset, const uint8_t *bytes, int64_t length);
   // The hash (hashBytes) of the length bytes at offset, where they are one
   // block the file hashed as it wrote it (blocks of 4 KiB and more);
   // nothing otherwise. Waits for a reserved block to be filled.
@@ -56,7 +64,8 @@ class VKSpillFile : public VKObject {
   // The hash the file keys blocks by (and storedHash gives).
   static uint64_t hashBytes(const uint8_t *bytes, int64_t length);
   // A new data object with the length bytes at offset, once a reserved
-  // block there is filled; null when they cannot be read in full.
+  // block there is filled (or at once where they are first bytes kept by
+  // keepFirstBytes); null when they cannot be read in full.
   VKData *load(int64_t offset, int64_t length) const;
 
  private:
@@ -76,6 +85,12 @@ class VKSpillFile : public VKObject {
     static constexpr int64_t kHeadBytes = 32;
     uint8_t head[kHeadBytes] = {};
     int64_t headLength = 0;
+  };
+
+  // A reserved block's first bytes, kept before it is filled.
+  struct FirstBytes {
+    uint8_t bytes[Block::kHeadBytes] = {};
+    int64_t length = 0;
   };
 
   class FrameReader;
@@ -109,6 +124,8 @@ class VKSpillFile : public VKObject {
   std::unordered_set<int64_t> pending_;
   std::unordered_map<int64_t, std::vector<uint8_t>> kept_;
   std::unordered_set<int64_t> lost_;
+  // The first bytes of reserved blocks not yet filled, where kept.
+  std::unordered_map<int64_t, FirstBytes> firstBytes_;
   // The first block written with each key of length and hash of its bytes.
   std::unordered_map<uint64_t, Block> written_;
 };

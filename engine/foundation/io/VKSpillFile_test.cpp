@@ -4,10 +4,12 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -376,6 +378,73 @@ TEST(VKSpillFile, ReservedBlocksAreReadOnceFilledFromAnotherThread) {
   lateFiller.join();
 
   EXPECT_FALSE(VKReserveSpilledBytes(&file, 0, &second));
+}
+
+TEST(VKSpillFile, FirstBytesKeptForAPendingBlockAreReadWithoutItsFill) {
+  // A reserved block whose first bytes are kept before it is filled: a read
+  // of no more than them answers at once, with the bytes the filled block
+  // gives; a longer read still waits for the fill. A block shorter than
+  // the kept bytes and one that compresses are read alike.
+  using namespace std::chrono_literals;
+  struct Case {
+    const char *name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"short", {0x49, 0x49, 0x2A, 0x00, 8, 0, 0, 0, 1, 2}},
+      {"compressed", patternBytes(100000)},
+      {"noise", noiseBytes(70000, 11)},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    const auto length = static_cast<int64_t>(test.bytes.size());
+    const int64_t headLength = std::min<int64_t>(length, 16);
+    const std::vector<uint8_t> head(test.bytes.begin(), test.bytes.begin() + headLength);
+    VKRef<VKSpillFile> file;
+    VKSpilledBytes reserved;
+    ASSERT_TRUE(VKReserveSpilledBytes(&file, length, &reserved));
+    file->keepFirstBytes(reserved.offset, test.bytes.data(), length);
+    VKSpillFile *raw = file.get();
+    // Read on a thread of its own, so that a read that waits for the fill
+    // fails the test rather than hanging it.
+    auto early = std::async(std::launch::async, [raw, &reserved, headLength] {
+      return VKRef<VKData>::adopt(raw->load(reserved.offset, headLength));
+    });
+    const bool answered = early.wait_for(5s) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the first bytes waited for the fill";
+    auto longer = std::async(std::launch::async, [raw, &reserved, length] {
+      return VKRef<VKData>::adopt(raw->load(reserved.offset, length));
+    });
+    if (length > 32) EXPECT_EQ(longer.wait_for(20ms), std::future_status::timeout);
+    ASSERT_TRUE(file->fill(reserved.offset, test.bytes.data(), length));
+    EXPECT_TRUE(holds(early.get(), head));
+    EXPECT_TRUE(holds(longer.get(), test.bytes));
+    EXPECT_TRUE(holds(VKRef<VKData>::adopt(file->load(reserved.offset, headLength)), head));
+  }
+}
+
+TEST(VKSpillFile, AFailedFillOfABlockWithKeptFirstBytesReadsAsMissing) {
+  // The kept first bytes serve only while the block is pending: once its
+  // fill fails, its bytes, the first ones too, read as missing, and first
+  // bytes offered for a block no longer pending are not kept.
+  const std::vector<uint8_t> bytes = patternBytes(5000);
+  const auto length = static_cast<int64_t>(bytes.size());
+  VKRef<VKSpillFile> file;
+  VKSpilledBytes reserved;
+  ASSERT_TRUE(VKReserveSpilledBytes(&file, length, &reserved));
+  file->keepFirstBytes(reserved.offset, bytes.data(), length);
+  VKSpillFile *raw = file.get();
+  auto early = std::async(std::launch::async, [raw, &reserved] {
+    return VKRef<VKData>::adopt(raw->load(reserved.offset, 16));
+  });
+  EXPECT_EQ(early.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+      << "the first bytes waited for the fill";
+  EXPECT_FALSE(file->fill(reserved.offset, nullptr, 0));
+  EXPECT_TRUE(holds(early.get(), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16)));
+  EXPECT_EQ(file->load(reserved.offset, 16), nullptr);
+  EXPECT_FALSE(VKLoadSpilledBytes(reserved));
+  file->keepFirstBytes(reserved.offset, bytes.data(), length);
+  EXPECT_EQ(file->load(reserved.offset, 16), nullptr);
 }
 
 }  // namespace
