@@ -1,6 +1,6 @@
-#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,8 +239,7 @@ class PendingSheetsUI : public ui::HeadlessUI {
 // re-create that home and stay there. The test takes back what it trashed.
 class TrashedByTest {
  public:
-  explicit TrashedByTest(fs::path from)
-      : from_(std::move(from)), trash_(fs::path(g_get_user_data_dir()) / "Trash") {
+  explicit TrashedByTest(fs::path from) : from_(std::move(from)), trash_(glibTrash()) {
     for (fs::path folder = trash_; !folder.empty() && !fs::exists(folder);
          folder = folder.parent_path()) {
       made_ = folder;
@@ -254,10 +253,19 @@ class TrashedByTest {
     if (!made_.empty()) fs::remove_all(made_, ignored);
   }
 
+  // The trash of the GLib the process has loaded; empty without one.
+  static fs::path glibTrash() {
+    using DataFolder = const char *(*)();
+    auto folder = reinterpret_cast<DataFolder>(dlsym(RTLD_DEFAULT, "g_get_user_data_dir"));
+    const char *data = folder != nullptr ? folder() : nullptr;
+    return data != nullptr ? fs::path(data) / "Trash" : fs::path();
+  }
+
   // Removes the trashed files that came from under the folder given and
   // their records, and counts them.
   int takeBack() {
     int count = 0;
+    if (trash_.empty()) return count;
     std::error_code error;
     const std::string prefix = "Path=" + from_.string() + "/";
     for (fs::directory_iterator it(trash_ / "info", error), end; !error && it != end;
