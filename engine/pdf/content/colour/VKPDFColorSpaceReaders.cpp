@@ -696,7 +696,8 @@ struct ReadMarks {
   bool operator==(const ReadMarks &) const = default;
 };
 
-ReadMarks readMarks(const VKPDFContext *context) {
+// The marks the context itself holds; the document's errors are left out.
+ReadMarks contextMarks(const VKPDFContext *context) {
   ReadMarks marks;
   marks.errorCode = context->errorCode;
   marks.secondaryErrorCode = context->secondaryErrorCode;
@@ -705,6 +706,11 @@ ReadMarks readMarks(const VKPDFContext *context) {
   marks.xrefRecoveryFlag = context->xrefRecoveryFlag;
   marks.objectLimitReported = context->objectLimitReported;
   marks.cancelFlag = context->cancelFlag;
+  return marks;
+}
+
+ReadMarks readMarks(const VKPDFContext *context) {
+  ReadMarks marks = contextMarks(context);
   VKPDFAwaitModel(context);
   const VKDocumentDataRec *rec = context->owner != nullptr ? context->owner->dataRec : nullptr;
   marks.documentErrors = rec != nullptr && rec->errors != nullptr ? rec->errors->count() : 0;
@@ -906,14 +912,7 @@ struct QuietMarks {
 
 QuietMarks quietMarks(const VKPDFContext *context) {
   QuietMarks marks;
-  ReadMarks &read = marks.context;
-  read.errorCode = context->errorCode;
-  read.secondaryErrorCode = context->secondaryErrorCode;
-  read.damagedFileMark = context->damagedFileMark;
-  read.missingObjectReported = context->missingObjectReported;
-  read.xrefRecoveryFlag = context->xrefRecoveryFlag;
-  read.objectLimitReported = context->objectLimitReported;
-  read.cancelFlag = context->cancelFlag;
+  marks.context = contextMarks(context);
   marks.modelInUse = context->modelInUse;
   if (context->modelInUse) {
     marks.changes = static_cast<int64_t>(context->modelChangesOwed.size());

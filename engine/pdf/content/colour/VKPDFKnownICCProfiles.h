@@ -6,11 +6,11 @@
 // space is kept by object number and generation and given again.
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/containers/VKData.h"
 #include "engine/foundation/containers/VKObject.h"
+#include "engine/pdf/content/colour/VKPDFKnownStreams.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 
 struct VKPDFKnownICCProfile {
@@ -27,19 +27,4 @@ struct VKPDFKnownICCProfile {
   VKPDFReferenceWatch references;
 };
 
-struct VKPDFKnownICCProfiles {
-  // Profiles beyond this many bytes in all are read each time.
-  static constexpr int64_t kByteBudget = 32 * 1024 * 1024;
-
-  std::unordered_map<uint64_t, VKPDFKnownICCProfile> byObject;
-  int64_t bytes = 0;
-
-  static uint64_t key(int32_t number, int32_t generation) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(number)) << 32 |
-           static_cast<uint32_t>(generation);
-  }
-  void clear() {
-    byObject.clear();
-    bytes = 0;
-  }
-};
+using VKPDFKnownICCProfiles = VKPDFKnownStreams<VKPDFKnownICCProfile, int64_t{32 * 1024 * 1024}>;

@@ -7,9 +7,9 @@
 // again.
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/pdf/content/colour/VKPDFKnownStreams.h"
 #include "engine/pdf/file/syntax/VKPDFObjectRef.h"
 
 struct VKPDFKnownIndexedLookup {
@@ -24,19 +24,5 @@ struct VKPDFKnownIndexedLookup {
   bool covers(uint64_t wanted) const { return ended || wanted <= bytes.size(); }
 };
 
-struct VKPDFKnownIndexedLookups {
-  // Lookups beyond this many bytes in all are read each time.
-  static constexpr int64_t kByteBudget = 4 * 1024 * 1024;
-
-  std::unordered_map<uint64_t, VKPDFKnownIndexedLookup> byObject;
-  int64_t bytes = 0;
-
-  static uint64_t key(int32_t number, int32_t generation) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(number)) << 32 |
-           static_cast<uint32_t>(generation);
-  }
-  void clear() {
-    byObject.clear();
-    bytes = 0;
-  }
-};
+using VKPDFKnownIndexedLookups =
+    VKPDFKnownStreams<VKPDFKnownIndexedLookup, int64_t{4 * 1024 * 1024}>;

@@ -1,0 +1,26 @@
+#pragma once
+
+// What streams gave the colour spaces that read them, kept per document by
+// object number and generation so that a stream named again is not opened
+// and inflated again; past a budget of bytes in all, streams are read each
+// time.
+
+#include <cstdint>
+#include <unordered_map>
+
+template <typename Known, int64_t Budget>
+struct VKPDFKnownStreams {
+  static constexpr int64_t kByteBudget = Budget;
+
+  std::unordered_map<uint64_t, Known> byObject;
+  int64_t bytes = 0;
+
+  static uint64_t key(int32_t number, int32_t generation) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(number)) << 32 |
+           static_cast<uint32_t>(generation);
+  }
+  void clear() {
+    byObject.clear();
+    bytes = 0;
+  }
+};
