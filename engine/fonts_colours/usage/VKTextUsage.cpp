@@ -159,10 +159,11 @@ struct UsageValue {
   VKString *text;  // FontStyle: the string, null when the value is no string
 };
 
-// Appends the attributes of the dictionary the scan reads, in one walk over
-// its entries. Each key stands in one entry, so an entry's own object is
-// the one its key finds, and is taken without looking the key up.
-void readUsageValues(const VKBinaryDict *dictionary, std::vector<UsageValue> *values) {
+// Gives each attribute of the dictionary the scan reads to use, in one walk
+// over its entries. Each key stands in one entry, so an entry's own object
+// is the one its key finds, and is taken without looking the key up.
+template <typename Use>
+void forEachUsageValue(const VKBinaryDict *dictionary, Use &&use) {
   for (int64_t index = 0; index < dictionary->count(); ++index) {
     const VKBinaryDictEntry *entry = dictionary->entryAtIndex(index);
     const int32_t attributeId = entry->key;
@@ -172,12 +173,16 @@ void readUsageValues(const VKBinaryDict *dictionary, std::vector<UsageValue> *va
     const VKAttribute *attribute = VKAttributeCast(entry->object);
     if (attribute == nullptr) continue;
     const VKAttributeValue *value = &attribute->attributeValue;
-    const double number = VKAttributeNumber(*value);
     VKString *text = slot.kind == UsageSlot::kFontStyle && value->type == kVKAttributeTypeString
                          ? static_cast<VKString *>(value->value.object)
                          : nullptr;
-    values->push_back({slot, number, text});
+    use(UsageValue{slot, VKAttributeNumber(*value), text});
   }
+}
+
+// Appends the attributes of the dictionary the scan reads.
+void readUsageValues(const VKBinaryDict *dictionary, std::vector<UsageValue> *values) {
+  forEachUsageValue(dictionary, [values](const UsageValue &value) { values->push_back(value); });
 }
 
 void applyUsageValues(const UsageValue *values, size_t count, VKParaAttribs *para,
@@ -209,24 +214,12 @@ void applyUsageValues(const UsageValue *values, size_t count, VKParaAttribs *par
   }
 }
 
-// Applies the attributes of a run's own dictionary the scan reads, in one
-// walk over its entries (readUsageValues and applyUsageValues at once).
+// Applies the attributes of a run's own dictionary the scan reads as it
+// walks them (readUsageValues and applyUsageValues at once).
 void applyRunValues(const VKBinaryDict *dictionary, VKParaAttribs *para, VKCharAttribs *character) {
-  for (int64_t index = 0; index < dictionary->count(); ++index) {
-    const VKBinaryDictEntry *entry = dictionary->entryAtIndex(index);
-    const int32_t attributeId = entry->key;
-    if (attributeId < kFirstUsageAttribute || attributeId > kLastUsageAttribute) continue;
-    const UsageSlot slot = kUsageSlots[attributeId - kFirstUsageAttribute];
-    if (slot.kind == UsageSlot::kNone) continue;
-    const VKAttribute *attribute = VKAttributeCast(entry->object);
-    if (attribute == nullptr) continue;
-    const VKAttributeValue *value = &attribute->attributeValue;
-    VKString *text = slot.kind == UsageSlot::kFontStyle && value->type == kVKAttributeTypeString
-                         ? static_cast<VKString *>(value->value.object)
-                         : nullptr;
-    const UsageValue usage{slot, VKAttributeNumber(*value), text};
-    applyUsageValues(&usage, 1, para, character);
-  }
+  forEachUsageValue(dictionary, [para, character](const UsageValue &value) {
+    applyUsageValues(&value, 1, para, character);
+  });
 }
 
 // The value a null dictionary stands for: the Black swatch as the character
