@@ -259,7 +259,7 @@ bool VKBuildSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads, i
 namespace {
 
 // Lets go of what the items of a view tree keep of their views.
-void forgetItemViews(DVView *view, int depth) {
+void forgetItemViews(DVView *view, int depth, bool letGoOfDrawing) {
   if (view == nullptr || depth > kMaxItemDepth) return;
   VKPageItem *item = nullptr;
   if (auto *box = dynamic_cast<DVBoxView *>(view)) {
@@ -278,14 +278,15 @@ void forgetItemViews(DVView *view, int depth) {
     // The paths the views drew, which building them makes again.
     item->appearance().framePath.reset();
     item->appearance().imageClipPath.reset();
+    if (letGoOfDrawing) item->releaseDrawingState();
   }
-  for (DVView *subview : view->subviews()) forgetItemViews(subview, depth + 1);
+  for (DVView *subview : view->subviews()) forgetItemViews(subview, depth + 1, letGoOfDrawing);
 }
 
 }  // namespace
 
 void VKReleaseSpreadViews(vkReader::VKDocument *document, VKSpread *spread,
-                          DVDocumentView *documentView) {
+                          DVDocumentView *documentView, bool letGoOfDrawing) {
   if (document == nullptr || spread == nullptr || documentView == nullptr) return;
   // The views and the items' drawing caches belong to the main thread.
   ardix::platform::MainQueue::runSync([&] {
@@ -301,7 +302,7 @@ void VKReleaseSpreadViews(vkReader::VKDocument *document, VKSpread *spread,
         taken.push_back(subviews[++position]);
     }
     // The tree stays whole while its items let go of it.
-    for (DVView *view : taken) forgetItemViews(view, 0);
+    for (DVView *view : taken) forgetItemViews(view, 0, letGoOfDrawing);
     for (DVView *view : taken) view->removeFromSuperview();
     spread->firstLayerViewIndex = -1;
     spread->lastLayerViewIndex = -1;

@@ -61,8 +61,11 @@ bool VKBuildSpreadViews(vkReader::VKDocument *document, VKBinaryDict *spreads, i
 // Takes the spread's layer views (and the separator after them) out of the
 // document view and lets them go with everything its items and pages keep
 // of them; its views and text can be built again.
+// With letGoOfDrawing the items' drawing states go too: for a tree that
+// nothing draws again soon, such as the spreads a page export built for
+// itself, which would otherwise hold every item's state to the export's end.
 void VKReleaseSpreadViews(vkReader::VKDocument *document, VKSpread *spread,
-                          DVDocumentView *documentView);
+                          DVDocumentView *documentView, bool letGoOfDrawing = false);
 // The spreads' views of a document view built only as they are needed:
 // before a drawing the spreads it meets are built, and once more than
 // `keep` spreads hold views (or as many as the last drawing needed, when

@@ -338,7 +338,7 @@ int32_t VKExportObj::exportPages() {
       }
       if (status == 0) reportText(kVKExportedPageText, position);
     }
-    if (viewsBuilt) VKReleaseSpreadViews(document, spread, spreadViews);
+    if (viewsBuilt) VKReleaseSpreadViews(document, spread, spreadViews, true);
     if (heldViews != nullptr) {
       ardix::platform::MainQueue::runSync(
           [&] { heldViews->mSpreadViewSource->letGoSpread(*heldViews, i); });

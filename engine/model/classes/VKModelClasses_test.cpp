@@ -328,6 +328,25 @@ TEST(VKModelClasses, StrokeValuesGivenBeforeTheDrawingStateReachIt) {
   item->release();
 }
 
+// A released drawing state is made again with the stroke values given
+// before and after the first one was made; what views had set goes with it.
+TEST(VKModelClasses, ADrawingStateMadeAgainKeepsTheGivenStrokeValues) {
+  auto *item = new VKPageItem(nullptr);
+  item->setStrokeMiterLimit(7);
+  item->appearance().stroke.flags = kVKStrokeClosedKind | (2u << kVKStrokeEndCapShift);
+  item->setScannedStroke(2.5, true);
+  item->setStrokeMiterLimit(9);
+  item->drawCache().appearanceResolved = true;
+  item->releaseDrawingState();
+  EXPECT_FALSE(item->hasDrawingState());
+  const VKStrokeState &stroke = item->appearance().stroke;
+  EXPECT_EQ(stroke.miterLimit, 9.0);
+  EXPECT_EQ(stroke.weight, 2.5);
+  EXPECT_EQ(stroke.flags, kVKStrokeClosedKind);
+  EXPECT_FALSE(item->drawCache().appearanceResolved);
+  item->release();
+}
+
 // The groups few items fill start absent and read as cleared; a copied group
 // is the copy's own, not the same group.
 TEST(VKModelClasses, PageItemGroupsAreMadeOnWriteAndCopiedDeeply) {

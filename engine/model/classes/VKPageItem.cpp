@@ -41,20 +41,14 @@ void VKPageItem::makeDrawingState() const {
 }
 
 void VKPageItem::setStrokeMiterLimit(double miterLimit) {
-  if (drawing_) {
-    drawing_->appearance.stroke.miterLimit = miterLimit;
-  } else {
-    keptMiterLimit_ = miterLimit;
-  }
+  if (drawing_) drawing_->appearance.stroke.miterLimit = miterLimit;
+  keptMiterLimit_ = miterLimit;
 }
 
 void VKPageItem::setScannedStroke(double weight, bool closedKind) {
-  if (drawing_) {
-    applyScannedStroke(drawing_->appearance.stroke, weight, closedKind);
-  } else {
-    keptStrokeWeight_ = weight;
-    keptStrokeKind_ = closedKind ? 1 : -1;
-  }
+  if (drawing_) applyScannedStroke(drawing_->appearance.stroke, weight, closedKind);
+  keptStrokeWeight_ = weight;
+  keptStrokeKind_ = closedKind ? 1 : -1;
 }
 
 VKArray *VKAppliedStateItems(const VKPageItemRec &record) {

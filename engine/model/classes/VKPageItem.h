@@ -455,6 +455,10 @@ class VKPageItem : public VKObject {
   const VKItemDrawCache &drawCache() const { return drawingState().drawCache; }
   const VKItemAppearance &appearance() const { return drawingState().appearance; }
   bool hasDrawingState() const { return drawing_ != nullptr; }
+  // Lets the drawing state go, for an item whose views are gone and that
+  // nothing draws again soon; it is made again, from the stroke values the
+  // item keeps, when next asked for.
+  void releaseDrawingState() { drawing_.reset(); }
   // The drawing state when made, else null: for readers to whom a state not
   // yet made is the cleared one.
   const VKItemDrawCache *drawCacheIfMade() const {
@@ -468,8 +472,8 @@ class VKPageItem : public VKObject {
   static int64_t drawingStatesMade();
 
   // Stroke values that readers and the usage scan learn before any view
-  // draws the item. They go into the stroke state when it exists, else they
-  // are kept and given to it when it is made.
+  // draws the item. They go into the stroke state when it exists, and are
+  // kept for a state made later (first, or again after a release).
   void setStrokeMiterLimit(double miterLimit);
   // The usage scan's stroke weight and whether the item's kind closes.
   void setScannedStroke(double weight, bool closedKind);
