@@ -681,6 +681,16 @@ void giveKnownProfile(VKPDFContext *context, const VKPDFKnownICCProfile &known,
   acceptProfile(context, space);
 }
 
+// Ends a reference watch on every way out of a reading, an exception
+// included: the context must not keep a pointer to the reading's record.
+struct WatchEnd {
+  VKPDFContext *context;
+  VKPDFReferenceWatch *watch;
+  ~WatchEnd() {
+    if (watch != nullptr) VKPDFEndReferenceWatch(context, watch);
+  }
+};
+
 // What a read that meets damage or a stop leaves behind; equal marks around
 // a read show that it met neither.
 struct ReadMarks {
@@ -748,15 +758,8 @@ void VKPDFReadICCProfile(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorS
   bool repeatable = known != nullptr;
   const ReadMarks before = repeatable ? readMarks(context) : ReadMarks();
   const bool watching = repeatable && VKPDFStartReferenceWatch(context, &record.references);
-  // The watch ends on every way out, an exception included: the context
-  // must not keep a pointer to this frame's record.
-  struct WatchEnd {
-    VKPDFContext *context;
-    VKPDFReferenceWatch *watch;
-    ~WatchEnd() {
-      if (watch != nullptr) VKPDFEndReferenceWatch(context, watch);
-    }
-  } watchEnd{context, watching ? &record.references : nullptr};
+  // The watch ends on every way out, an exception included.
+  WatchEnd watchEnd{context, watching ? &record.references : nullptr};
   auto onKey = [&](VKPDFContext *reading) {
     if (VKPDFTokenIs(reading, "/N")) {
       const int32_t count = VKPDFReadIntegerValue(reading);
@@ -817,16 +820,7 @@ void VKPDFReadICCProfile(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFColorS
   if (!repeatable || !(readMarks(context) == before)) return;
   // A record replaced (its references did not follow again) gives back its
   // bytes.
-  const auto replaced = known->byObject.find(key);
-  if (replaced != known->byObject.end()) {
-    known->bytes -= replaced->second.profile ? replaced->second.profile->length() : 0;
-    known->byObject.erase(replaced);
-  }
-  const int64_t bytes = record.profile ? record.profile->length() : 0;
-  if (known->bytes + bytes <= VKPDFKnownICCProfiles::kByteBudget) {
-    known->bytes += bytes;
-    known->byObject.emplace(key, std::move(record));
-  }
+  known->keep(key, std::move(record));
 }
 
 namespace {
@@ -958,15 +952,8 @@ void VKPDFReadIndexedLookup(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFCol
   VKPDFKnownIndexedLookup record;
   const QuietMarks before = known != nullptr ? quietMarks(context) : QuietMarks();
   const bool watching = known != nullptr && VKPDFStartReferenceWatch(context, &record.references);
-  // The watch ends on every way out, an exception included: the context
-  // must not keep a pointer to this frame's record.
-  struct WatchEnd {
-    VKPDFContext *context;
-    VKPDFReferenceWatch *watch;
-    ~WatchEnd() {
-      if (watch != nullptr) VKPDFEndReferenceWatch(context, watch);
-    }
-  } watchEnd{context, watching ? &record.references : nullptr};
+  // The watch ends on every way out, an exception included.
+  WatchEnd watchEnd{context, watching ? &record.references : nullptr};
   bool dataRead = false;
   auto onData = [&](VKPDFContext *reading) {
     dataRead = true;
@@ -987,14 +974,5 @@ void VKPDFReadIndexedLookup(VKPDFContext *context, VKPDFObjectRef *ref, VKPDFCol
   // A read that reached no data leaves the space without a table: nothing
   // to give again.
   if (!dataRead || !(quietMarks(context) == before)) return;
-  const auto replaced = known->byObject.find(key);
-  if (replaced != known->byObject.end()) {
-    known->bytes -= static_cast<int64_t>(replaced->second.bytes.size());
-    known->byObject.erase(replaced);
-  }
-  const auto bytes = static_cast<int64_t>(record.bytes.size());
-  if (known->bytes + bytes <= VKPDFKnownIndexedLookups::kByteBudget) {
-    known->bytes += bytes;
-    known->byObject.emplace(key, std::move(record));
-  }
+  known->keep(key, std::move(record));
 }

@@ -25,6 +25,8 @@ struct VKPDFKnownICCProfile {
   VKRef<VKData> profile;
   // The references the reading followed (the stream, its /Length ...).
   VKPDFReferenceWatch references;
+
+  int64_t keptBytes() const { return profile ? profile->length() : 0; }
 };
 
 using VKPDFKnownICCProfiles = VKPDFKnownStreams<VKPDFKnownICCProfile, int64_t{32 * 1024 * 1024}>;

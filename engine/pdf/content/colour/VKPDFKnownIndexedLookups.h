@@ -22,6 +22,7 @@ struct VKPDFKnownIndexedLookup {
 
   // True when a read taking up to wanted bytes would take the same ones.
   bool covers(uint64_t wanted) const { return ended || wanted <= bytes.size(); }
+  int64_t keptBytes() const { return static_cast<int64_t>(bytes.size()); }
 };
 
 using VKPDFKnownIndexedLookups =

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 template <typename Known, int64_t Budget>
 struct VKPDFKnownStreams {
@@ -22,5 +23,18 @@ struct VKPDFKnownStreams {
   void clear() {
     byObject.clear();
     bytes = 0;
+  }
+  // Keeps the record under the key in place of an earlier one, whose bytes
+  // go back to the budget, while the budget lasts (Known::keptBytes).
+  void keep(uint64_t key, Known &&record) {
+    if (const auto replaced = byObject.find(key); replaced != byObject.end()) {
+      bytes -= replaced->second.keptBytes();
+      byObject.erase(replaced);
+    }
+    const int64_t size = record.keptBytes();
+    if (bytes + size <= kByteBudget) {
+      bytes += size;
+      byObject.emplace(key, std::move(record));
+    }
   }
 };
